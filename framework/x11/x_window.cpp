@@ -1,0 +1,166 @@
+#include "framework/x11/x_window.h"
+
+#include "framework/x11/x_display.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <cairo-xlib.h>
+
+#include <algorithm>
+
+namespace {
+
+// Xlib allocates its hint structures; this keeps each one only as long as it is needed.
+struct XFreeDeleter {
+    void operator()(void* p) const { XFree(p); }
+};
+
+}  // namespace
+
+CXWindow::CXWindow(const CXDisplay& display, Kind kind, const std::string& title, int x, int y,
+                   int width, int height, ::Window transientFor)
+    : m_display(display), m_width(std::max(width, 1)), m_height(std::max(height, 1))
+{
+    Display* dpy = m_display.Get();
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = WhitePixel(dpy, m_display.ScreenNumber());
+    attributes.border_pixel = BlackPixel(dpy, m_display.ScreenNumber());
+    attributes.bit_gravity = NorthWestGravity;
+    attributes.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
+                            ButtonReleaseMask | PointerMotionMask | EnterWindowMask |
+                            LeaveWindowMask | FocusChangeMask | StructureNotifyMask;
+    m_window = XCreateWindow(dpy, m_display.Root(), x, y, static_cast<unsigned>(m_width),
+                             static_cast<unsigned>(m_height), 0, CopyFromParent, InputOutput,
+                             CopyFromParent, CWBackPixel | CWBorderPixel | CWBitGravity | CWEventMask,
+                             &attributes);
+
+    Atom protocols[] = {m_display.wmDeleteWindow};
+    XSetWMProtocols(dpy, m_window, protocols, 1);
+
+    std::unique_ptr<XClassHint, XFreeDeleter> classHint(XAllocClassHint());
+    if (classHint) {
+        char resName[] = "t5150-sfp";
+        char resClass[] = "T5150Sfp";
+        classHint->res_name = resName;
+        classHint->res_class = resClass;
+        XSetClassHint(dpy, m_window, classHint.get());
+    }
+
+    std::unique_ptr<XWMHints, XFreeDeleter> wmHints(XAllocWMHints());
+    if (wmHints) {
+        wmHints->flags = InputHint | StateHint;
+        wmHints->input = True;
+        wmHints->initial_state = NormalState;
+        XSetWMHints(dpy, m_window, wmHints.get());
+    }
+
+    Atom type = kind == Kind::Dialog ? m_display.netWmWindowTypeDialog : m_display.netWmWindowTypeNormal;
+    XChangeProperty(dpy, m_window, m_display.netWmWindowType, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&type), 1);
+    if (transientFor != None) {
+        XSetTransientForHint(dpy, m_window, transientFor);
+        if (kind == Kind::Dialog) {
+            Atom modal = m_display.netWmStateModal;
+            XChangeProperty(dpy, m_window, m_display.netWmState, XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(&modal), 1);
+        }
+    }
+
+    SetFixedSizeHints(x, y);
+    SetTitle(title);
+    XDefineCursor(dpy, m_window, m_display.ArrowCursor());
+
+    m_surface.reset(cairo_xlib_surface_create(dpy, m_window, m_display.GetVisual(), m_width, m_height));
+}
+
+CXWindow::~CXWindow()
+{
+    // The surface refers to the window, so it goes first.
+    m_surface.reset();
+    if (m_window != None) {
+        XDestroyWindow(m_display.Get(), m_window);
+    }
+}
+
+void CXWindow::SetFixedSizeHints(int x, int y)
+{
+    std::unique_ptr<XSizeHints, XFreeDeleter> hints(XAllocSizeHints());
+    if (!hints) {
+        return;
+    }
+    hints->flags = PPosition | USPosition | PSize | PMinSize | PMaxSize;
+    hints->x = x;
+    hints->y = y;
+    hints->width = hints->min_width = hints->max_width = m_width;
+    hints->height = hints->min_height = hints->max_height = m_height;
+    XSetWMNormalHints(m_display.Get(), m_window, hints.get());
+}
+
+void CXWindow::SetTitle(const std::string& title)
+{
+    Display* dpy = m_display.Get();
+    XStoreName(dpy, m_window, title.c_str());
+    XChangeProperty(dpy, m_window, m_display.netWmName, m_display.utf8String, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
+}
+
+void CXWindow::SetGeometry(int x, int y, int width, int height)
+{
+    m_width = std::max(width, 1);
+    m_height = std::max(height, 1);
+    // The hints change first: a window manager holding the old minimum and maximum would
+    // otherwise refuse the new size.
+    SetFixedSizeHints(x, y);
+    XMoveResizeWindow(m_display.Get(), m_window, x, y, static_cast<unsigned>(m_width),
+                      static_cast<unsigned>(m_height));
+    cairo_xlib_surface_set_size(m_surface.get(), m_width, m_height);
+}
+
+void CXWindow::Show()
+{
+    if (!m_mapped) {
+        XMapRaised(m_display.Get(), m_window);
+        m_mapped = true;
+    }
+}
+
+void CXWindow::Hide()
+{
+    if (m_mapped) {
+        XUnmapWindow(m_display.Get(), m_window);
+        m_mapped = false;
+    }
+}
+
+void CXWindow::SetCursor(Cursor cursor)
+{
+    XDefineCursor(m_display.Get(), m_window, cursor);
+}
+
+void CXWindow::Focus()
+{
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(m_display.Get(), m_window, &attributes) != 0 &&
+        attributes.map_state == IsViewable) {
+        XSetInputFocus(m_display.Get(), m_window, RevertToParent, CurrentTime);
+    }
+}
+
+void CXWindow::Present(cairo_surface_t* source, const XRectangle* clip)
+{
+    if (source == nullptr || !m_surface) {
+        return;
+    }
+    CairoContextPtr cr(cairo_create(m_surface.get()));
+    if (clip != nullptr) {
+        cairo_rectangle(cr.get(), clip->x, clip->y, clip->width, clip->height);
+    } else {
+        cairo_rectangle(cr.get(), 0, 0, m_width, m_height);
+    }
+    cairo_clip(cr.get());
+    cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr.get(), source, 0, 0);
+    cairo_paint(cr.get());
+    cr.reset();
+    cairo_surface_flush(m_surface.get());
+}

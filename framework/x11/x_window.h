@@ -1,0 +1,65 @@
+#pragma once
+
+#include <X11/Xlib.h>
+#include <cairo.h>
+
+#include <memory>
+#include <string>
+
+class CXDisplay;
+
+struct CairoSurfaceDeleter {
+    void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+};
+using CairoSurfacePtr = std::unique_ptr<cairo_surface_t, CairoSurfaceDeleter>;
+
+struct CairoContextDeleter {
+    void operator()(cairo_t* cr) const { cairo_destroy(cr); }
+};
+using CairoContextPtr = std::unique_ptr<cairo_t, CairoContextDeleter>;
+
+// One top-level X window and the cairo surface that draws into it. The window has a fixed size
+// (equal minimum and maximum size hints, so window managers offer no resizing or maximising),
+// asks for the close message WM_DELETE_WINDOW instead of being killed, and can be made transient
+// for another window (dialogs and message boxes over the main window). The destructor destroys
+// the surface and then the window.
+class CXWindow {
+public:
+    enum class Kind { Normal, Dialog };
+
+    // Creates the window, unmapped, at (x, y) with the given size. `transientFor` is None or the
+    // window this one belongs to.
+    CXWindow(const CXDisplay& display, Kind kind, const std::string& title, int x, int y, int width,
+             int height, ::Window transientFor);
+    ~CXWindow();
+    CXWindow(const CXWindow&) = delete;
+    CXWindow& operator=(const CXWindow&) = delete;
+
+    ::Window Id() const { return m_window; }
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
+
+    void SetTitle(const std::string& title);
+    // Moves and resizes the window; the size hints follow, so the new size is fixed again.
+    void SetGeometry(int x, int y, int width, int height);
+    void Show();
+    void Hide();
+    bool Visible() const { return m_mapped; }
+    void SetCursor(Cursor cursor);
+    // Gives the keyboard focus to this window, when it is viewable.
+    void Focus();
+
+    // Copies `source` (a surface the size of the window, or larger) onto the window. When
+    // `clip` is given, only that rectangle is copied.
+    void Present(cairo_surface_t* source, const XRectangle* clip = nullptr);
+
+private:
+    void SetFixedSizeHints(int x, int y);
+
+    const CXDisplay& m_display;
+    ::Window m_window = None;
+    CairoSurfacePtr m_surface;
+    int m_width;
+    int m_height;
+    bool m_mapped = false;
+};
