@@ -1,0 +1,144 @@
+#!/usr/bin/env python3
+"""Draws the panel's pictures and writes them as PNG files next to this script.
+
+  logo_104.png    128 x 39  maker's logo on the main panel's title band
+  model_105.png    77 x 41  picture of the module on the main panel's title band
+  icon_2.png       32 x 32  the program's icon (About box, window icon)
+
+Only the standard library is used (zlib for the PNG encoding), so the pictures can be
+redrawn anywhere: python3 resources/make_pictures.py
+"""
+import os
+import struct
+import zlib
+
+# 5 x 7 capital letters and digits, one string of five bits per row.
+FONT = {
+    'A': ["01110", "10001", "10001", "11111", "10001", "10001", "10001"],
+    'C': ["01110", "10001", "10000", "10000", "10000", "10001", "01110"],
+    'D': ["11110", "10001", "10001", "10001", "10001", "10001", "11110"],
+    'G': ["01110", "10001", "10000", "10111", "10001", "10001", "01111"],
+    'I': ["01110", "00100", "00100", "00100", "00100", "00100", "01110"],
+    'L': ["10000", "10000", "10000", "10000", "10000", "10000", "11111"],
+    'N': ["10001", "11001", "10101", "10011", "10001", "10001", "10001"],
+    'O': ["01110", "10001", "10001", "10001", "10001", "10001", "01110"],
+    'R': ["11110", "10001", "10001", "11110", "10100", "10010", "10001"],
+    'T': ["11111", "00100", "00100", "00100", "00100", "00100", "00100"],
+    'V': ["10001", "10001", "10001", "10001", "10001", "01010", "00100"],
+    '/': ["00001", "00010", "00010", "00100", "01000", "01000", "10000"],
+    '0': ["01110", "10001", "10011", "10101", "11001", "10001", "01110"],
+    '1': ["00100", "01100", "00100", "00100", "00100", "00100", "01110"],
+    '5': ["11111", "10000", "11110", "00001", "00001", "10001", "01110"],
+    '8': ["01110", "10001", "10001", "01110", "10001", "10001", "01110"],
+    '-': ["00000", "00000", "00000", "11111", "00000", "00000", "00000"],
+    ' ': ["00000"] * 7,
+}
+
+
+class Picture:
+    def __init__(self, width, height, colour):
+        self.width = width
+        self.height = height
+        self.pixels = [[colour] * width for _ in range(height)]
+
+    def put(self, x, y, colour):
+        if 0 <= x < self.width and 0 <= y < self.height:
+            self.pixels[y][x] = colour
+
+    def fill(self, x, y, w, h, colour):
+        for yy in range(y, y + h):
+            for xx in range(x, x + w):
+                self.put(xx, yy, colour)
+
+    def frame(self, x, y, w, h, top_left, bottom_right):
+        for xx in range(x, x + w):
+            self.put(xx, y, top_left)
+            self.put(xx, y + h - 1, bottom_right)
+        for yy in range(y, y + h):
+            self.put(x, yy, top_left)
+            self.put(x + w - 1, yy, bottom_right)
+
+    def text(self, x, y, s, colour, scale=1):
+        for ch in s:
+            rows = FONT[ch]
+            for ry, row in enumerate(rows):
+                for rx, bit in enumerate(row):
+                    if bit == '1':
+                        self.fill(x + rx * scale, y + ry * scale, scale, scale, colour)
+            x += 6 * scale
+
+    def disc(self, cx, cy, r, colour):
+        for yy in range(cy - r, cy + r + 1):
+            for xx in range(cx - r, cx + r + 1):
+                if (xx - cx) ** 2 + (yy - cy) ** 2 <= r * r:
+                    self.put(xx, yy, colour)
+
+    def png(self):
+        raw = b''.join(b'\x00' + bytes(c for px in row for c in px) for row in self.pixels)
+        def chunk(kind, data):
+            body = kind + data
+            return struct.pack('>I', len(data)) + body + struct.pack('>I', zlib.crc32(body) & 0xFFFFFFFF)
+        header = struct.pack('>IIBBBBB', self.width, self.height, 8, 2, 0, 0, 0)
+        return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', header) +
+                chunk(b'IDAT', zlib.compress(raw, 9)) + chunk(b'IEND', b''))
+
+
+TEAL = (0, 128, 128)
+WHITE = (255, 255, 255)
+BLACK = (0, 0, 0)
+GREY = (192, 192, 192)
+SHADOW = (128, 128, 128)
+DARK = (64, 64, 64)
+NAVY = (0, 0, 128)
+GREEN = (0, 200, 0)
+GOLD = (224, 176, 0)
+
+
+def logo():
+    # The maker's name in large letters over a thin rule and the product line.
+    p = Picture(128, 39, TEAL)
+    p.frame(0, 0, 128, 39, WHITE, DARK)
+    p.text(4, 4, "CORVANT", WHITE, scale=2)
+    p.fill(4, 21, 120, 1, WHITE)
+    p.text(4, 26, "DIGITAL I/O", BLACK)
+    return p
+
+
+def model():
+    # Front view of the module: a grey plate with four port connectors and the model number.
+    p = Picture(77, 41, GREY)
+    p.frame(0, 0, 77, 41, WHITE, SHADOW)
+    p.fill(3, 3, 71, 10, NAVY)
+    p.text(7, 5, "T5150", WHITE)
+    for i in range(4):
+        x = 5 + i * 18
+        p.fill(x, 17, 14, 19, DARK)
+        p.frame(x, 17, 14, 19, SHADOW, WHITE)
+        for j in range(4):
+            p.fill(x + 3, 20 + j * 4, 8, 2, GOLD)
+    p.disc(71, 36, 2, GREEN)
+    return p
+
+
+def icon():
+    p = Picture(32, 32, GREY)
+    p.frame(0, 0, 32, 32, WHITE, DARK)
+    p.fill(3, 3, 26, 12, TEAL)
+    # Four port bits, alternately set and clear, above a row of connector pins.
+    for i in range(4):
+        p.fill(4 + i * 6, 6, 4, 6, WHITE if i % 2 == 0 else DARK)
+    p.fill(3, 18, 26, 11, DARK)
+    for i in range(8):
+        p.fill(5 + i * 3, 21, 2, 5, GOLD)
+    return p
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    for name, picture in (("logo_104.png", logo()), ("model_105.png", model()), ("icon_2.png", icon())):
+        with open(os.path.join(here, name), 'wb') as f:
+            f.write(picture.png())
+
+
+if __name__ == '__main__':
+    main()
