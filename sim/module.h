@@ -1,0 +1,154 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sim {
+
+class ModuleState;
+
+// The four fields of the identification reply: "<manufacturer>,<model>,<serial>,<firmware>".
+struct Identity {
+    std::string manufacturer = "TALMERE-QUINTON";
+    std::string model = "T5150";
+    std::string serial = "SIM00001";
+    std::string firmware = "A.01.00";
+};
+
+// Misbehaviour on purpose, per module, switchable at run time (from code, from the command line
+// of t5150-sim, or with the SIM:FAULt command). Messages made only of SIM commands never consume
+// or trigger a fault, so a client can arm a fault and then be hit by it.
+struct Faults {
+    // Replies to swallow: the next n replies are never delivered (the client times out).
+    // 0 = off, -1 = every reply until cleared.
+    int noReplyCount = 0;
+    // Replies to hold back: the next delayCount replies become readable only replyDelay after
+    // the message that caused them. delayCount 0 = off, -1 = every reply until cleared.
+    std::chrono::milliseconds replyDelay{0};
+    int delayCount = 0;
+    // An error number (for example -350 or -222) put into the error queue after the next
+    // message has been executed; 0 = off. One-shot.
+    int queuedError = 0;
+    // The next message is executed, its reply is discarded and the connection is dropped.
+    // One-shot.
+    bool dropConnection = false;
+};
+
+// One reply message, always ending in '\n'. A transport must not deliver it before readyAt.
+struct Reply {
+    std::string bytes;
+    std::chrono::steady_clock::time_point readyAt;
+};
+
+// Called for every executed message (block payloads shown as "[<n> bytes]") with the reply it
+// produced (empty when none; without the final '\n'). Called with the module locked: keep it
+// short and do not call back into the module.
+using CommandObserver =
+    std::function<void(unsigned sessionId, std::string_view message, std::string_view reply)>;
+
+// The simulated T5150 module: 12 ports, lines, handshakes, trace memory, status and error queue.
+// Thread-safe: any number of sessions, on any threads, may share one module; each message is
+// executed as a whole under the module's lock.
+class Module {
+public:
+    explicit Module(Identity identity = {});
+    ~Module();
+    Module(const Module&) = delete;
+    Module& operator=(const Module&) = delete;
+
+    Identity GetIdentity() const;
+    void SetIdentity(const Identity& identity);
+
+    Faults GetFaults() const;
+    void SetFaults(const Faults& faults);
+    void ClearFaults() { SetFaults(Faults{}); }
+
+    void SetCommandObserver(CommandObserver observer);
+
+    // The messages executed so far (as given to the observer), oldest first; at most the last
+    // 10000 are kept.
+    std::vector<std::string> RecordedCommands() const;
+    void ClearRecordedCommands();
+
+private:
+    friend class Session;
+    struct Outcome {
+        std::string reply;  // without '\n'; empty when the message produced none
+        bool hasReply = false;
+        bool swallow = false;
+        std::chrono::milliseconds delay{0};
+        bool drop = false;
+    };
+    Outcome Execute(unsigned sessionId, std::string_view message);
+    unsigned NextSessionId();
+
+    mutable std::mutex m_mutex;
+    std::unique_ptr<ModuleState> m_state;
+    Faults m_faults;
+    CommandObserver m_observer;
+    std::deque<std::string> m_recorded;
+    unsigned m_nextSessionId = 1;
+};
+
+// One client's connection to a module: frames the byte stream into messages (a message ends at
+// '\n' outside a definite-length block, or at the end of a write marked END), executes them and
+// queues their replies. Not thread-safe itself: one session per client, used by one thread.
+class Session {
+public:
+    explicit Session(Module& module);
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Feeds bytes sent by the client. Every message completed by them is executed at once.
+    // end = true marks the end of the message (GPIB END): a pending message without '\n' is
+    // then complete too.
+    void Write(std::string_view bytes, bool end = false);
+
+    bool HasReply() const { return !m_replies.empty(); }
+    // The oldest undelivered reply, or nothing.
+    const Reply* PeekReply() const { return m_replies.empty() ? nullptr : &m_replies.front(); }
+    // Removes and returns the oldest undelivered reply (whether or not it is ready yet).
+    std::optional<Reply> TakeReply();
+
+    // True once a drop fault has fired: the transport must close this connection now.
+    bool ConnectionDropped() const { return m_dropped; }
+
+    // Device clear: discards partial input and every undelivered reply. The module's settings,
+    // its error queue and its trace memory are kept.
+    void DeviceClear();
+
+    unsigned Id() const { return m_id; }
+
+private:
+    void Complete();  // executes m_pending as one message
+
+    Module& m_module;
+    unsigned m_id;
+    std::string m_pending;
+    // Framing state of a definite-length block inside m_pending.
+    enum class Framing { Text, BlockDigitCount, BlockLength, BlockData, Discard };
+    Framing m_framing = Framing::Text;
+    int m_blockDigits = 0;
+    std::string m_blockLengthText;
+    std::size_t m_blockRemaining = 0;
+    bool m_inString = false;
+    char m_quote = 0;
+    bool m_overrun = false;  // the message exceeded a limit; it is discarded up to its end
+    int m_overrunError = 0;
+    std::deque<Reply> m_replies;
+    bool m_dropped = false;
+};
+
+// Limits of the module's input: a message's text without block payloads, and one block.
+inline constexpr std::size_t kMaxMessageText = 4096;
+inline constexpr std::size_t kMaxBlockBytes = 65536;
+
+}  // namespace sim
