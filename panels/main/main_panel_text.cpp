@@ -1,0 +1,80 @@
+#include "panels/main/main_panel_text.h"
+
+#include <utility>
+
+std::string AddressBoxText(std::string_view resourceName, int slot) {
+    const std::size_t n = resourceName.find("::INST");
+    if (n == std::string_view::npos || n <= 4) return std::string(resourceName);
+    const std::string head(resourceName.substr(0, n));
+    if (slot < 0) return head;
+    return "Slot: " + std::to_string(slot) + " - " + head;
+}
+
+int MaxWidthIndex(int port, int model) {
+    const int maxIndex = model == 5150 ? 2 : 4;
+    switch (port) {
+    case 0: return maxIndex;
+    case 4:
+    case 8: return maxIndex < 2 ? maxIndex : 2;
+    case 2:
+    case 6:
+    case 10: return 1;
+    default: return 0;
+    }
+}
+
+short WidthOfIndex(int index) {
+    switch (index) {
+    case 1: return 2;
+    case 2: return 4;
+    case 3: return 8;
+    case 4: return 12;
+    default: return 1;
+    }
+}
+
+int IndexOfWidth(int width) {
+    switch (width) {
+    case 2: return 1;
+    case 4: return 2;
+    case 8: return 3;
+    case 12: return 4;
+    default: return 0;
+    }
+}
+
+std::vector<std::string> WidthEntriesToAppend(int count, int maxIndex) {
+    std::vector<std::string> entries;
+    if (count >= maxIndex + 1) return entries;
+    if (count < 1) {
+        // The first entry is never removed; should it be missing, it comes back first.
+        entries.emplace_back(" 1 Byte");
+        count = 1;
+    }
+    int v = 1 << (count - 1);
+    for (int i = count; i <= maxIndex; ++i) {
+        v *= 2;
+        if (v <= 12) {
+            entries.push_back(" " + std::to_string(v) + " Bytes");
+        } else {
+            v = 12;
+            entries.push_back(std::to_string(v) + " Bytes");
+        }
+    }
+    return entries;
+}
+
+BitDigits ScanBitDigits(std::string_view typed, int max) {
+    BitDigits out;
+    out.text.clear();
+    for (char c : typed) {
+        if (out.text.size() >= 2) break;
+        if (c < '0' || c > '9') continue;
+        const int next = out.value * 10 + (c - '0');
+        if (next > max) continue;
+        out.value = next;
+        out.text += c;
+    }
+    if (out.text.empty()) out.text = "0";
+    return out;
+}
