@@ -1,0 +1,69 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "framework/wnd.h"
+
+// Drop-down list (a combo box without an edit part). Closed it shows the selected entry; a
+// click or Alt+Down (or F4) opens the list below it, with the height the template gave.
+// Closed, Up/Down/Home/End and a typed first letter change the selection; open, they move the
+// highlight, Enter chooses and Escape closes without choosing. A mouse click on an entry
+// chooses it. Notifications to the parent: CBN_DROPDOWN when it opens, CBN_SELCHANGE when the
+// user chooses an entry (or changes it from the keyboard), CBN_CLOSEUP, CBN_SETFOCUS,
+// CBN_KILLFOCUS. Changing the selection from code (SetCurSel) notifies nobody.
+class CComboBox : public CWnd {
+    DECLARE_DYNAMIC(CComboBox, CWnd)
+
+public:
+    // rect: the closed box's top, left and width; the bottom is that of the open list.
+    bool Create(DWORD style, const CRect& rect, CWnd* parent, int id);
+
+    int AddString(const std::string& text);  // appended; returns its index
+    int InsertString(int index, const std::string& text);  // -1 appends
+    int DeleteString(int index);  // returns the count left, or CB_ERR
+    void ResetContent();
+    int GetCount() const { return static_cast<int>(m_entries.size()); }
+    int GetCurSel() const { return m_sel; }
+    int SetCurSel(int index);  // -1 clears; returns the index or CB_ERR
+    std::string GetLBText(int index) const;
+    void GetLBText(int index, std::string& text) const { text = GetLBText(index); }
+    int FindStringExact(int startAfter, const std::string& text) const;
+    const std::vector<std::string>& Entries() const { return m_entries; }
+
+    bool GetDroppedState() const { return m_open; }
+    void ShowDropDown(bool show = true);
+    // Height of the closed box in pixels.
+    static constexpr int kClosedHeight = 20;
+    // Rectangle of the open list, in top-level coordinates.
+    CRect DroppedRectInTopLevel() const;
+    // The entry under a point of the open list (top-level coordinates), or -1.
+    int EntryAt(CPoint topLevelPoint) const;
+
+    UINT OnGetDlgCode() override { return DLGC_WANTARROWS | DLGC_WANTCHARS; }
+    bool HasOpenPopup() const override { return m_open; }
+    void PaintPopup(CDC& dc) override;
+    bool PopupMouse(const InputEvent& event) override;
+
+protected:
+    void OnPaint(CDC& dc) override;
+    bool OnEraseBkgnd(CDC& dc) override;
+    void OnLButtonDown(UINT flags, CPoint point) override;
+    void OnLButtonDblClk(UINT flags, CPoint point) override;
+    void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
+    void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) override;
+    void OnSetFocus(CWnd* oldWnd) override;
+    void OnKillFocus(CWnd* newWnd) override;
+
+private:
+    void Choose(int index);  // a user choice: select, close, notify
+    void MoveSelection(int index);  // closed-box keyboard change
+    int ItemHeight() const;
+
+    std::vector<std::string> m_entries;
+    int m_sel = -1;
+    bool m_open = false;
+    int m_hot = -1;  // highlighted entry while open
+    int m_topEntry = 0;
+    int m_listHeight = 0;  // pixels of the open list
+};

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "framework/wnd.h"
+
+// Single-line edit: text limit, caret, selection, typing, Home/End, Left/Right (Shift
+// extends the selection), Backspace/Delete. Sends EN_SETFOCUS / EN_KILLFOCUS, and EN_UPDATE
+// then EN_CHANGE whenever its text changes (by typing or by SetWindowText with a different
+// text). Focus by Tab selects all the text; focus by a click puts the caret at the point.
+// Enter, Escape and Tab are left to the dialog.
+class CEdit : public CWnd {
+    DECLARE_DYNAMIC(CEdit, CWnd)
+
+public:
+    bool Create(DWORD style, const CRect& rect, CWnd* parent, int id);
+
+    void SetLimitText(int maxChars);  // 0: no limit (the default is 30000)
+    void LimitText(int maxChars) { SetLimitText(maxChars); }
+    int GetLimitText() const { return m_limit; }
+    // Selection in characters; end -1 means the end of the text.
+    void SetSel(int start, int end, bool noScroll = false);
+    void GetSel(int& start, int& end) const;
+    int GetCaret() const { return m_caret; }
+    void ReplaceSel(const std::string& text);  // as typed, within the limit
+    void SetWindowText(const std::string& text) override;
+
+    UINT OnGetDlgCode() override { return DLGC_WANTCHARS | DLGC_WANTARROWS | DLGC_HASSETSEL; }
+
+protected:
+    void OnPaint(CDC& dc) override;
+    bool OnEraseBkgnd(CDC& dc) override;
+    void OnLButtonDown(UINT flags, CPoint point) override;
+    void OnLButtonDblClk(UINT flags, CPoint point) override;
+    void OnMouseMove(UINT flags, CPoint point) override;
+    void OnLButtonUp(UINT flags, CPoint point) override;
+    void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
+    void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) override;
+    void OnSetFocus(CWnd* oldWnd) override;
+    void OnKillFocus(CWnd* newWnd) override;
+
+private:
+    void SetTextInternal(std::string text, bool notify);
+    int CharCount() const;
+    int HitCharIndex(int x) const;
+    void EnsureCaretVisible();
+    CRect TextRect() const;
+
+    int m_limit = 30000;
+    int m_anchor = 0;  // selection is between anchor and caret (character indices)
+    int m_caret = 0;
+    int m_scrollX = 0;
+    bool m_selecting = false;
+};

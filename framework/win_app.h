@@ -1,0 +1,140 @@
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/keyboard_state.h"
+#include "framework/object.h"
+#include "framework/presenter.h"
+#include "framework/resource_table.h"
+#include "framework/types.h"
+
+class CWnd;
+class CDialog;
+
+// The one running application object. Derive from it, override InitInstance (create the main
+// window and set m_pMainWnd), give it a presenter and call Run. It owns the resources, the
+// keyboard state, the wait cursor count, the posted-message queue and the modal loops, and it
+// is the single point where input from the presenter enters the framework.
+class CWinApp : public CObject {
+    DECLARE_DYNAMIC(CWinApp, CObject)
+
+public:
+    explicit CWinApp(std::string appName = "Application");
+    ~CWinApp() override;
+    CWinApp(const CWinApp&) = delete;
+    CWinApp& operator=(const CWinApp&) = delete;
+
+    // Start-up and the message loop. Run(argc, argv) records the command line, calls
+    // InitInstance, runs the loop until the main window is gone (or no input can arrive)
+    // and returns ExitInstance().
+    virtual bool InitInstance() { return true; }
+    virtual int ExitInstance() { return m_exitCode; }
+    int Run(int argc, char** argv);
+    int Run();
+    void SetCommandLine(std::vector<std::string> args);  // arguments after the program name
+    const std::vector<std::string>& CommandLineArgs() const { return m_args; }
+    // The arguments joined with single blanks (the classic single command-line string).
+    std::string CommandLine() const;
+
+    void SetPresenter(std::unique_ptr<CPresenter> presenter);
+    CPresenter* GetPresenter() const { return m_presenter.get(); }
+
+    const std::string& GetAppName() const { return m_appName; }
+    void SetAppName(std::string name) { m_appName = std::move(name); }
+
+    CWnd* m_pMainWnd = nullptr;
+    CWnd* GetMainWnd() const { return m_pMainWnd; }
+
+    // Colours of dialogs and their statics.
+    void SetDialogBkColor(COLORREF background = 0xC0C0C0, COLORREF text = 0x000000);
+    COLORREF DialogBkColor() const { return m_dialogBk; }
+    COLORREF DialogTextColor() const { return m_dialogText; }
+
+    CResourceTable& Resources() { return m_resources; }
+    const CResourceTable& Resources() const { return m_resources; }
+    std::string LoadString(UINT id) const { return m_resources.Strings().Load(id); }
+
+    // Counted wait cursor: the cursor is the wait cursor while the count is above 0.
+    void BeginWaitCursor();
+    void EndWaitCursor();
+    void RestoreWaitCursor();
+    int WaitCursorCount() const { return m_waitCount; }
+
+    CKeyboardState& Keyboard() { return m_keyboard; }
+    const CKeyboardState& Keyboard() const { return m_keyboard; }
+
+    // The default beep, and a help request for the help file.
+    void MessageBeep(UINT type = 0xFFFFFFFF);
+    void WinHelp(const std::string& helpFile);
+
+    // Messages: PostMessage queues a message to a window; the loop delivers it when idle
+    // (also inside modal loops). PostQuitMessage ends the outermost loop.
+    void PostMessage(CWnd* target, UINT message, WPARAM wParam, LPARAM lParam);
+    void PostQuitMessage(int exitCode);
+    bool QuitRequested() const { return m_quit; }
+    // Delivers queued messages, deletes adopted windows that were destroyed and paints what
+    // is invalid. Returns whether anything was done.
+    bool PumpPending();
+    // Runs a nested loop until the dialog ends (or no input can arrive any more).
+    void RunModalLoop(CDialog& dialog);
+    const std::vector<CDialog*>& ModalStack() const { return m_modalStack; }
+    // The top-level window that takes input now: the top modal dialog, else the main window.
+    CWnd* GetActiveWindow() const;
+
+    // The single entry point for input from the presenter, for the top-level window whose
+    // drawn area the event belongs to.
+    void DispatchInput(CWnd& topLevel, const InputEvent& event);
+
+    // Paints every invalid region of every top-level window and presents it.
+    void PaintAll();
+    const std::vector<CWnd*>& TopLevelWindows() const { return m_topLevels; }
+
+    CWnd* m_pFocus = nullptr;
+    CWnd* m_pCapture = nullptr;
+
+private:
+    friend class CWnd;
+    friend class CDialog;
+    void RegisterTopLevel(CWnd* wnd);
+    void UnregisterTopLevel(CWnd* wnd);
+    void ForgetWindow(CWnd* wnd);  // purge queued messages, focus, capture
+    void Adopt(std::unique_ptr<CWnd> wnd);
+    void Bury(CWnd* wnd);  // an adopted window was destroyed: delete it when safe
+    void DeleteBuried();
+    void DispatchMouse(CWnd& topLevel, const InputEvent& event);
+    void DispatchKey(CWnd& topLevel, const InputEvent& event);
+    bool IsInputBlocked(CWnd& topLevel) const;
+
+    struct Posted {
+        CWnd* target;
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+    };
+    std::string m_appName;
+    std::vector<std::string> m_args;
+    std::unique_ptr<CPresenter> m_presenter;
+    CResourceTable m_resources;
+    CKeyboardState m_keyboard;
+    COLORREF m_dialogBk = 0xC0C0C0;
+    COLORREF m_dialogText = 0x000000;
+    int m_waitCount = 0;
+    std::deque<Posted> m_posted;
+    bool m_quit = false;
+    int m_exitCode = 0;
+    std::vector<CDialog*> m_modalStack;
+    std::vector<CWnd*> m_topLevels;
+    std::vector<std::unique_ptr<CWnd>> m_adopted;
+    std::vector<std::unique_ptr<CWnd>> m_buried;
+    int m_loopDepth = 0;
+    CWnd* m_mouseDownTarget = nullptr;
+};
+
+// The running application object (null when none exists).
+CWinApp* AfxGetApp();
+CWnd* AfxGetMainWnd();
+std::string AfxLoadString(UINT id);
+void AfxMessageBeep();
