@@ -1,0 +1,281 @@
+#include "visa/bus_config.h"
+
+#include "visa/resource_name.h"
+#include "visa/visa.h"
+
+#include <cctype>
+#include <fstream>
+#include <sstream>
+
+namespace sfpvisa {
+
+namespace {
+
+std::string Lower(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return out;
+}
+
+// Splits a line into tokens: blanks separate, a double-quoted value may hold blanks, '\"' and
+// '\\' inside quotes stand for themselves, '#' outside quotes starts a comment.
+bool Tokenise(std::string_view line, std::vector<std::string>& tokens, std::string& problem)
+{
+    std::string token;
+    bool inToken = false;
+    bool inQuotes = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (inQuotes) {
+            if (c == '\\' && i + 1 < line.size() && (line[i + 1] == '"' || line[i + 1] == '\\')) {
+                token += line[++i];
+            } else if (c == '"') {
+                inQuotes = false;
+            } else {
+                token += c;
+            }
+            continue;
+        }
+        if (c == '#') {
+            break;
+        }
+        if (c == ' ' || c == '\t' || c == '\r') {
+            if (inToken) {
+                tokens.push_back(token);
+                token.clear();
+                inToken = false;
+            }
+            continue;
+        }
+        inToken = true;
+        if (c == '"') {
+            inQuotes = true;
+        } else {
+            token += c;
+        }
+    }
+    if (inQuotes) {
+        problem = "unterminated quoted value";
+        return false;
+    }
+    if (inToken) {
+        tokens.push_back(token);
+    }
+    return true;
+}
+
+template <typename T>
+bool ReadNumber(const std::string& value, long long min, long long max, std::optional<T>& out)
+{
+    const auto number = ParseInteger(value);
+    if (!number || *number < min || *number > max) {
+        return false;
+    }
+    out = static_cast<T>(*number);
+    return true;
+}
+
+std::optional<std::uint16_t> ReadInterface(const std::string& value)
+{
+    const std::string v = Lower(value);
+    if (v == "gpib") return VI_INTF_GPIB;
+    if (v == "vxi") return VI_INTF_VXI;
+    if (v == "gpib-vxi") return VI_INTF_GPIB_VXI;
+    if (v == "asrl") return VI_INTF_ASRL;
+    if (v == "tcpip") return VI_INTF_TCPIP;
+    const auto number = ParseInteger(value);
+    if (number && *number >= 0 && *number <= 0xFFFF) {
+        return static_cast<std::uint16_t>(*number);
+    }
+    return std::nullopt;
+}
+
+bool ReadBackend(const std::string& value, BusResource& resource)
+{
+    const std::string v = Lower(value);
+    if (v == "none") {
+        resource.backend = BackendKind::None;
+        return true;
+    }
+    if (v == "sim") {
+        resource.backend = BackendKind::Sim;
+        resource.simName = resource.descriptor;
+        return true;
+    }
+    if (v.rfind("sim:", 0) == 0 && v.size() > 4) {
+        resource.backend = BackendKind::Sim;
+        resource.simName = value.substr(4);
+        return true;
+    }
+    if (v.rfind("tcp:", 0) == 0) {
+        const std::string address = value.substr(4);
+        const std::size_t colon = address.rfind(':');
+        if (colon == std::string::npos || colon == 0) {
+            return false;
+        }
+        const auto port = ParseInteger(address.substr(colon + 1));
+        if (!port || *port <= 0 || *port > 65535) {
+            return false;
+        }
+        resource.backend = BackendKind::Tcp;
+        resource.host = address.substr(0, colon);
+        resource.port = static_cast<std::uint16_t>(*port);
+        return true;
+    }
+    return false;
+}
+
+bool ReadFaults(const std::string& value, BusResource& resource)
+{
+    std::stringstream list(value);
+    std::string item;
+    while (std::getline(list, item, ',')) {
+        const std::string v = Lower(item);
+        if (v == "open") {
+            resource.openStatus = VI_ERROR_RSRC_NFOUND;
+        } else if (v == "npresent") {
+            resource.openStatus = 0x3FFF007D;  // VI_SUCCESS_DEV_NPRESENT: opened, device silent
+        } else if (v == "intf") {
+            resource.intfTypeFails = true;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Fills one resource from the tokens of its line; returns a description of the problem, if any.
+std::string ReadResource(const std::vector<std::string>& tokens, BusResource& resource)
+{
+    const auto name = ResourceName::Parse(tokens.front());
+    if (!name) {
+        return "'" + tokens.front() + "' is not a resource descriptor";
+    }
+    resource.descriptor = name->canonical;
+    resource.intfType = name->intfType;
+    if (name->intfType == VI_INTF_GPIB) {
+        resource.primary = static_cast<std::uint16_t>(name->primary);
+        if (name->secondary >= 0) {
+            resource.secondary = static_cast<std::uint16_t>(name->secondary);
+        }
+    }
+    if (name->logicalAddress >= 0) {
+        resource.logicalAddress = static_cast<std::int16_t>(name->logicalAddress);
+    }
+    for (std::size_t i = 1; i < tokens.size(); ++i) {
+        const std::string& token = tokens[i];
+        const std::size_t eq = token.find('=');
+        if (eq == std::string::npos || eq == 0) {
+            return "'" + token + "' is not of the form key=value";
+        }
+        const std::string key = Lower(token.substr(0, eq));
+        const std::string value = token.substr(eq + 1);
+        bool ok = true;
+        if (key == "intf") {
+            const auto intf = ReadInterface(value);
+            ok = intf.has_value();
+            if (ok) {
+                resource.intfType = *intf;
+            }
+        } else if (key == "manf") {
+            ok = ReadNumber(value, 0, 0xFFFF, resource.manfId);
+        } else if (key == "model") {
+            ok = ReadNumber(value, 0, 0xFFFF, resource.modelCode);
+        } else if (key == "slot") {
+            ok = ReadNumber(value, -1, 32767, resource.slot);
+        } else if (key == "la") {
+            ok = ReadNumber(value, -1, 32767, resource.logicalAddress);
+        } else if (key == "primary") {
+            ok = ReadNumber(value, 0, 30, resource.primary);
+        } else if (key == "secondary") {
+            if (Lower(value) == "none") {
+                resource.secondary.reset();
+            } else {
+                ok = ReadNumber(value, 0, 31, resource.secondary);
+            }
+        } else if (key == "idn") {
+            resource.idn = value;
+        } else if (key == "backend") {
+            ok = ReadBackend(value, resource);
+        } else if (key == "fail") {
+            ok = ReadFaults(value, resource);
+        } else {
+            return "unknown key '" + key + "'";
+        }
+        if (!ok) {
+            return "bad value for '" + key + "': '" + value + "'";
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+BusConfig BusConfig::Parse(std::string_view text)
+{
+    BusConfig config;
+    int lineNumber = 0;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) {
+            end = text.size();
+        }
+        const std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        ++lineNumber;
+        std::vector<std::string> tokens;
+        std::string problem;
+        if (!Tokenise(line, tokens, problem)) {
+            config.m_problems.push_back("line " + std::to_string(lineNumber) + ": " + problem);
+            continue;
+        }
+        if (tokens.empty()) {
+            continue;
+        }
+        BusResource resource;
+        resource.line = lineNumber;
+        problem = ReadResource(tokens, resource);
+        if (problem.empty() && config.Find(resource.descriptor) != nullptr) {
+            problem = "resource " + resource.descriptor + " is listed twice";
+        }
+        if (!problem.empty()) {
+            config.m_problems.push_back("line " + std::to_string(lineNumber) + ": " + problem);
+            continue;
+        }
+        config.m_resources.push_back(std::move(resource));
+    }
+    return config;
+}
+
+BusConfig BusConfig::Load(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        BusConfig config;
+        config.m_problems.push_back("cannot read " + path);
+        return config;
+    }
+    std::stringstream content;
+    content << file.rdbuf();
+    BusConfig config = Parse(content.str());
+    for (std::string& problem : config.m_problems) {
+        problem = path + ": " + problem;
+    }
+    return config;
+}
+
+const BusResource* BusConfig::Find(std::string_view canonicalDescriptor) const
+{
+    for (const BusResource& resource : m_resources) {
+        if (resource.descriptor == canonicalDescriptor) {
+            return &resource;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace sfpvisa

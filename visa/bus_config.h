@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sfpvisa {
+
+enum class BackendKind { None, Sim, Tcp };
+
+// One resource of the simulated bus, as the configuration file describes it. Attributes that are
+// absent are reported as not supported by the resource.
+struct BusResource {
+    std::string descriptor;  // canonical spelling, as viFindRsrc reports it
+    int line = 0;            // line of the configuration file
+    std::uint16_t intfType = 0;
+    std::optional<std::uint16_t> manfId;
+    std::optional<std::uint16_t> modelCode;
+    std::optional<std::int16_t> slot;
+    std::optional<std::int16_t> logicalAddress;
+    std::optional<std::uint16_t> primary;
+    std::optional<std::uint16_t> secondary;
+    std::optional<std::string> idn;  // answer to "*IDN?" given by the bus itself
+    BackendKind backend = BackendKind::None;
+    std::string simName;             // modules of the same name are one module
+    std::string host;
+    std::uint16_t port = 0;
+    std::int32_t openStatus = 0;     // what viOpen returns (fault injection: "fail=open")
+    bool intfTypeFails = false;      // VI_ATTR_INTF_TYPE cannot be read ("fail=intf")
+};
+
+// The bus configuration: a line-based text file, one resource per line (see docs/bus-config.md).
+class BusConfig {
+public:
+    // Parses the text; lines that cannot be understood are skipped and described in Problems().
+    static BusConfig Parse(std::string_view text);
+    // Reads and parses a file; a file that cannot be read gives an empty bus and one problem.
+    static BusConfig Load(const std::string& path);
+
+    const std::vector<BusResource>& Resources() const { return m_resources; }
+    const std::vector<std::string>& Problems() const { return m_problems; }
+    const BusResource* Find(std::string_view canonicalDescriptor) const;
+
+private:
+    std::vector<BusResource> m_resources;
+    std::vector<std::string> m_problems;
+};
+
+}  // namespace sfpvisa

@@ -1,0 +1,285 @@
+#include "visa/instrument_session.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+namespace sfpvisa {
+
+namespace {
+
+constexpr ViUInt16 kNoSecondaryAddress = 0xFFFF;  // VI_NO_SEC_ADDR
+
+template <typename T>
+ViStatus Put(void* out, T value)
+{
+    std::memcpy(out, &value, sizeof value);
+    return VI_SUCCESS;
+}
+
+ViStatus PutString(void* out, const std::string& text)
+{
+    const std::size_t n = std::min<std::size_t>(text.size(), VI_FIND_BUFLEN - 1);
+    std::memcpy(out, text.data(), n);
+    static_cast<char*>(out)[n] = '\0';
+    return VI_SUCCESS;
+}
+
+}  // namespace
+
+InstrumentSession::InstrumentSession(ViSession id, ViSession rm, ResourceName name,
+                                     std::optional<BusResource> resource,
+                                     std::unique_ptr<Transport> transport)
+    : m_id(id), m_rm(rm), m_name(std::move(name)), m_resource(std::move(resource)),
+      m_transport(std::move(transport))
+{
+}
+
+InstrumentSession::~InstrumentSession() = default;
+
+bool InstrumentSession::AnswersIdentification(std::string_view message) const
+{
+    if (!m_resource || !m_resource->idn) {
+        return false;
+    }
+    while (!message.empty() && std::isspace(static_cast<unsigned char>(message.back()))) {
+        message.remove_suffix(1);
+    }
+    while (!message.empty() && std::isspace(static_cast<unsigned char>(message.front()))) {
+        message.remove_prefix(1);
+    }
+    static constexpr std::string_view kQuery = "*IDN?";
+    return message.size() == kQuery.size() &&
+           std::equal(message.begin(), message.end(), kQuery.begin(), [](char a, char b) {
+               return std::toupper(static_cast<unsigned char>(a)) == b;
+           });
+}
+
+ViStatus InstrumentSession::Write(const ViByte* buffer, ViUInt32 count, ViUInt32* written)
+{
+    if (written != nullptr) {
+        *written = 0;
+    }
+    if (buffer == nullptr && count > 0) {
+        return VI_ERROR_USER_BUF;
+    }
+    std::lock_guard lock(m_mutex);
+    m_pendingOut.append(reinterpret_cast<const char*>(buffer), count);
+    if (!m_sendEnd) {
+        if (written != nullptr) {
+            *written = count;
+        }
+        return VI_SUCCESS;
+    }
+    // A new message starts a new exchange: what is left of an earlier reply is stale.
+    m_inbox.clear();
+    m_inboxOffset = 0;
+    m_localReply.reset();
+    const std::string message = std::move(m_pendingOut);
+    m_pendingOut.clear();
+    ViStatus status = VI_SUCCESS;
+    if (AnswersIdentification(message)) {
+        m_localReply = *m_resource->idn + "\n";
+    } else {
+        status = m_transport->Send(message);
+    }
+    if (status >= VI_SUCCESS && written != nullptr) {
+        *written = count;
+    }
+    return status;
+}
+
+ViStatus InstrumentSession::Read(ViByte* buffer, ViUInt32 count, ViUInt32* read)
+{
+    if (read != nullptr) {
+        *read = 0;
+    }
+    if (buffer == nullptr && count > 0) {
+        return VI_ERROR_USER_BUF;
+    }
+    std::lock_guard lock(m_mutex);
+    if (m_inboxOffset >= m_inbox.size()) {
+        m_inbox.clear();
+        m_inboxOffset = 0;
+        if (m_localReply) {
+            m_inbox = std::move(*m_localReply);
+            m_localReply.reset();
+        } else {
+            const TimeoutMs timeout =
+                m_timeoutMs == VI_TMO_INFINITE ? TimeoutMs{-1} : static_cast<TimeoutMs>(m_timeoutMs);
+            const ViStatus status = m_transport->Receive(m_inbox, timeout);
+            if (status < VI_SUCCESS) {
+                m_inbox.clear();
+                return status;
+            }
+        }
+    }
+    const std::size_t available = m_inbox.size() - m_inboxOffset;
+    std::size_t n = std::min<std::size_t>(available, count);
+    bool sawTermChar = false;
+    if (m_termCharEnabled) {
+        const std::size_t pos = m_inbox.find(static_cast<char>(m_termChar), m_inboxOffset);
+        if (pos != std::string::npos && pos - m_inboxOffset < n) {
+            n = pos - m_inboxOffset + 1;
+            sawTermChar = true;
+        }
+    }
+    std::memcpy(buffer, m_inbox.data() + m_inboxOffset, n);
+    m_inboxOffset += n;
+    if (read != nullptr) {
+        *read = static_cast<ViUInt32>(n);
+    }
+    if (m_inboxOffset >= m_inbox.size()) {
+        return VI_SUCCESS;  // END: the whole reply has been read
+    }
+    return sawTermChar ? VI_SUCCESS_TERM_CHAR : VI_SUCCESS_MAX_CNT;
+}
+
+ViStatus InstrumentSession::Clear()
+{
+    std::lock_guard lock(m_mutex);
+    m_pendingOut.clear();
+    m_inbox.clear();
+    m_inboxOffset = 0;
+    m_localReply.reset();
+    return m_transport->Clear();
+}
+
+ViStatus InstrumentSession::Flush(ViUInt16 mask)
+{
+    std::lock_guard lock(m_mutex);
+    if ((mask & (VI_READ_BUF | VI_READ_BUF_DISCARD)) != 0) {
+        m_inbox.clear();
+        m_inboxOffset = 0;
+        m_localReply.reset();
+    }
+    if ((mask & VI_WRITE_BUF_DISCARD) != 0) {
+        m_pendingOut.clear();
+    }
+    return VI_SUCCESS;
+}
+
+ViStatus InstrumentSession::GetAttribute(ViAttr attribute, void* value)
+{
+    if (value == nullptr) {
+        return VI_ERROR_USER_BUF;
+    }
+    std::lock_guard lock(m_mutex);
+    const BusResource* r = m_resource ? &*m_resource : nullptr;
+    switch (attribute) {
+    case VI_ATTR_RSRC_NAME:
+        return PutString(value, m_name.canonical);
+    case VI_ATTR_RSRC_CLASS:
+        return PutString(value, m_name.socket ? "SOCKET" : "INSTR");
+    case VI_ATTR_RM_SESSION:
+        return Put<ViSession>(value, m_rm);
+    case VI_ATTR_TMO_VALUE:
+        return Put<ViUInt32>(value, m_timeoutMs);
+    case VI_ATTR_TERMCHAR:
+        return Put<ViUInt8>(value, m_termChar);
+    case VI_ATTR_TERMCHAR_EN:
+        return Put<ViBoolean>(value, m_termCharEnabled ? VI_TRUE : VI_FALSE);
+    case VI_ATTR_SEND_END_EN:
+        return Put<ViBoolean>(value, m_sendEnd ? VI_TRUE : VI_FALSE);
+    case VI_ATTR_INTF_TYPE:
+        if (r != nullptr && r->intfTypeFails) {
+            return VI_ERROR_NSUP_ATTR;
+        }
+        return Put<ViUInt16>(value, r != nullptr ? r->intfType : m_name.intfType);
+    case VI_ATTR_INTF_NUM:
+        return Put<ViUInt16>(value, m_name.board);
+    case VI_ATTR_MANF_ID:
+        if (r == nullptr || !r->manfId) {
+            return VI_ERROR_NSUP_ATTR;
+        }
+        return Put<ViUInt16>(value, *r->manfId);
+    case VI_ATTR_MODEL_CODE:
+        if (r == nullptr || !r->modelCode) {
+            return VI_ERROR_NSUP_ATTR;
+        }
+        return Put<ViUInt16>(value, *r->modelCode);
+    case VI_ATTR_SLOT:
+        if (r == nullptr || !r->slot) {
+            return VI_ERROR_NSUP_ATTR;
+        }
+        return Put<ViInt16>(value, *r->slot);
+    case VI_ATTR_VXI_LA:
+        if (r == nullptr || !r->logicalAddress) {
+            return VI_ERROR_NSUP_ATTR;
+        }
+        return Put<ViInt16>(value, *r->logicalAddress);
+    case VI_ATTR_GPIB_PRIMARY_ADDR:
+        if (r == nullptr || !r->primary) {
+            return VI_ERROR_NSUP_ATTR;
+        }
+        return Put<ViUInt16>(value, *r->primary);
+    case VI_ATTR_GPIB_SECONDARY_ADDR:
+        if (r == nullptr || !r->primary) {
+            return VI_ERROR_NSUP_ATTR;
+        }
+        return Put<ViUInt16>(value, r->secondary ? *r->secondary : kNoSecondaryAddress);
+    case VI_ATTR_TCPIP_ADDR:
+        if (m_name.intfType != VI_INTF_TCPIP) {
+            return VI_ERROR_NSUP_ATTR;
+        }
+        return PutString(value, m_name.host);
+    case VI_ATTR_TCPIP_PORT:
+        if (!m_name.socket) {
+            return VI_ERROR_NSUP_ATTR;
+        }
+        return Put<ViUInt16>(value, m_name.port);
+    case VI_ATTR_TCPIP_NODELAY:
+        if (!m_name.socket) {
+            return VI_ERROR_NSUP_ATTR;
+        }
+        return Put<ViBoolean>(value, VI_TRUE);
+    default:
+        return VI_ERROR_NSUP_ATTR;
+    }
+}
+
+ViStatus InstrumentSession::SetAttribute(ViAttr attribute, ViAttrState value)
+{
+    std::lock_guard lock(m_mutex);
+    switch (attribute) {
+    case VI_ATTR_TMO_VALUE:
+        if (value > VI_TMO_INFINITE) {
+            return VI_ERROR_NSUP_ATTR_STATE;
+        }
+        m_timeoutMs = static_cast<ViUInt32>(value);
+        return VI_SUCCESS;
+    case VI_ATTR_TERMCHAR:
+        if (value > 0xFF) {
+            return VI_ERROR_NSUP_ATTR_STATE;
+        }
+        m_termChar = static_cast<ViUInt8>(value);
+        return VI_SUCCESS;
+    case VI_ATTR_TERMCHAR_EN:
+        m_termCharEnabled = value != 0;
+        return VI_SUCCESS;
+    case VI_ATTR_SEND_END_EN:
+        m_sendEnd = value != 0;
+        return VI_SUCCESS;
+    case VI_ATTR_TCPIP_NODELAY:
+        // Always on: small request/reply traffic must not wait for Nagle's algorithm.
+        return m_name.socket ? (value != 0 ? VI_SUCCESS : VI_ERROR_NSUP_ATTR_STATE) : VI_ERROR_NSUP_ATTR;
+    case VI_ATTR_RSRC_NAME:
+    case VI_ATTR_RSRC_CLASS:
+    case VI_ATTR_RM_SESSION:
+    case VI_ATTR_INTF_TYPE:
+    case VI_ATTR_INTF_NUM:
+    case VI_ATTR_MANF_ID:
+    case VI_ATTR_MODEL_CODE:
+    case VI_ATTR_SLOT:
+    case VI_ATTR_VXI_LA:
+    case VI_ATTR_GPIB_PRIMARY_ADDR:
+    case VI_ATTR_GPIB_SECONDARY_ADDR:
+    case VI_ATTR_TCPIP_ADDR:
+    case VI_ATTR_TCPIP_PORT:
+        return VI_ERROR_ATTR_READONLY;
+    default:
+        return VI_ERROR_NSUP_ATTR;
+    }
+}
+
+}  // namespace sfpvisa

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace sfpvisa {
+
+// A parsed VISA resource descriptor. `canonical` is the upper-case standard spelling (board number
+// written out, "::INSTR" added where it may be left out), so that "gpib::9" and "GPIB0::9::INSTR"
+// name the same resource.
+struct ResourceName {
+    std::uint16_t intfType = 0;  // VI_INTF_GPIB, VI_INTF_VXI, VI_INTF_GPIB_VXI, VI_INTF_TCPIP, ...
+    std::uint16_t board = 0;
+    std::string canonical;
+    bool socket = false;         // TCPIP::host::port::SOCKET
+    std::string host;            // as written, for TCPIP
+    std::uint16_t port = 0;      // TCPIP SOCKET port
+    int primary = -1;            // GPIB
+    int secondary = -1;          // GPIB
+    int logicalAddress = -1;     // VXI, GPIB-VXI
+
+    // Parses a descriptor; nothing when it is not a resource name this library understands.
+    static std::optional<ResourceName> Parse(std::string_view text);
+};
+
+// Reads a decimal or 0x-prefixed hexadecimal integer, with an optional leading '-', whole text.
+std::optional<long long> ParseInteger(std::string_view text);
+
+}  // namespace sfpvisa
