@@ -83,16 +83,18 @@ private:
     struct Outcome {
         std::string reply;  // without '\n'; empty when the message produced none
         bool hasReply = false;
-        bool swallow = false;
         std::chrono::milliseconds delay{0};
         bool drop = false;
+        bool deviceClear = false;
     };
     Outcome Execute(unsigned sessionId, std::string_view message);
+    // A message thrown away unexecuted (too long, or a block too large): queues the error.
+    void Discard(unsigned sessionId, int error);
+    void Record(unsigned sessionId, std::string_view message, std::string_view reply);
     unsigned NextSessionId();
 
     mutable std::mutex m_mutex;
     std::unique_ptr<ModuleState> m_state;
-    Faults m_faults;
     CommandObserver m_observer;
     std::deque<std::string> m_recorded;
     unsigned m_nextSessionId = 1;
@@ -129,20 +131,20 @@ public:
 
 private:
     void Complete();  // executes m_pending as one message
+    void StartDiscard(int error);
 
     Module& m_module;
     unsigned m_id;
     std::string m_pending;
-    // Framing state of a definite-length block inside m_pending.
+    // Where the framing stands inside the pending message.
     enum class Framing { Text, BlockDigitCount, BlockLength, BlockData, Discard };
     Framing m_framing = Framing::Text;
+    std::size_t m_textLength = 0;  // message bytes outside block payloads
+    char m_quote = 0;              // the open quote of a string, or 0
     int m_blockDigits = 0;
-    std::string m_blockLengthText;
+    std::size_t m_blockLength = 0;
     std::size_t m_blockRemaining = 0;
-    bool m_inString = false;
-    char m_quote = 0;
-    bool m_overrun = false;  // the message exceeded a limit; it is discarded up to its end
-    int m_overrunError = 0;
+    int m_discardError = 0;
     std::deque<Reply> m_replies;
     bool m_dropped = false;
 };

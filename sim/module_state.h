@@ -1,0 +1,132 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sim/error_queue.h"
+#include "sim/module.h"
+#include "sim/port_bank.h"
+#include "sim/scpi_lexer.h"
+#include "sim/trace_memory.h"
+
+namespace sim {
+
+struct HeaderMatch;
+
+// Everything the module knows, and the execution of one message against it. Not thread-safe:
+// Module serialises access.
+class ModuleState {
+public:
+    struct Result {
+        std::string reply;  // the joined replies of the message's queries, without '\n'
+        bool hasReply = false;
+        bool consumesFaults = false;  // the message held a unit that is not a SIM command
+        bool deviceClear = false;     // SIM:DCL was executed
+    };
+
+    explicit ModuleState(Identity identity);
+
+    // Executes one complete message; out is overwritten.
+    void Execute(std::string_view message, Result& out);
+
+    // Queues an error and sets its event status bit.
+    void PushError(int code);
+
+    Identity identity;
+    Faults faults;
+
+    // For tests and the server's introspection.
+    const PortBank& Ports() const { return m_ports; }
+    const TraceMemory& Traces() const { return m_traces; }
+    const ErrorQueue& Errors() const { return m_errors; }
+
+    struct Call;
+    using Handler = void (ModuleState::*)(Call&);
+
+private:
+    // Common commands.
+    void Idn(Call& c);
+    void Rst(Call& c);
+    void Tst(Call& c);
+    void Cls(Call& c);
+    void EsrQuery(Call& c);
+    void Ese(Call& c);
+    void EseQuery(Call& c);
+    void Sre(Call& c);
+    void SreQuery(Call& c);
+    void StbQuery(Call& c);
+    void Opc(Call& c);
+    void OpcQuery(Call& c);
+    void Wai(Call& c);
+    // Port data and bits.
+    void SourceData(Call& c);
+    void LatchQuery(Call& c);
+    void MeasureData(Call& c);
+    void MonitorData(Call& c);
+    void SetIo(Call& c);
+    void IoQuery(Call& c);
+    void SetBit(Call& c);
+    void BitQuery(Call& c);
+    void MonitorBit(Call& c);
+    void MeasureBit(Call& c);
+    // Polarity, control, flag, handshake.
+    void SetDataPolarity(Call& c);
+    void DataPolarityQuery(Call& c);
+    void SetFlagPolarity(Call& c);
+    void FlagPolarityQuery(Call& c);
+    void SetControlPolarity(Call& c);
+    void ControlPolarityQuery(Call& c);
+    void SetControl(Call& c);
+    void ControlQuery(Call& c);
+    void MeasureFlag(Call& c);
+    void SetHandshake(Call& c);
+    void HandshakeQuery(Call& c);
+    void SetDelay(Call& c);
+    void DelayQuery(Call& c);
+    // Traces.
+    void DefineTrace(Call& c);
+    void TraceSizeQuery(Call& c);
+    void CatalogQuery(Call& c);
+    void FreeQuery(Call& c);
+    void TraceData(Call& c);
+    void TraceDataQuery(Call& c);
+    void DeleteTrace(Call& c);
+    void DeleteAllTraces(Call& c);
+    void PlayTrace(Call& c);
+    void RecordTrace(Call& c);
+    // System.
+    void ErrorQuery(Call& c);
+    void ErrorCountQuery(Call& c);
+    void VersionQuery(Call& c);
+    // Simulation.
+    void SetFault(Call& c);
+    void FaultQuery(Call& c);
+    void SetInput(Call& c);
+    void SetFlagLine(Call& c);
+    void SetSelfTest(Call& c);
+    void DeviceClear(Call& c);
+
+    bool Group(Call& c, int& port, int& width);
+    bool SinglePort(Call& c, int& port);
+    bool PolarityArgument(Call& c, bool& negative);
+    TraceMemory::Trace* TraceArgument(Call& c, std::size_t index);
+    std::uint8_t StatusByte() const;
+
+    struct Entry;
+    static const std::vector<Entry>& Table();
+
+    PortBank m_ports;
+    TraceMemory m_traces;
+    ErrorQueue m_errors;
+    unsigned m_esr = 0x80;  // power on
+    unsigned m_ese = 0;
+    unsigned m_sre = 0;
+    int m_selfTestResult = 0;
+    bool m_deviceClearRequested = false;
+    ProgramUnit m_unit;        // reused between units to save allocations
+    std::string m_unitReply;   // likewise
+};
+
+}  // namespace sim
