@@ -33,7 +33,7 @@ CInstrument::CInstrument(CInstrumentHost& host) : host_(&host) {
     handshakeDelay.fill(2e-6);
 }
 
-// ---- Base defaults (Part 2.1) ---------------------------------------------------------------
+// ---- Base defaults ---------------------------------------------------------------
 
 CInstrument::~CInstrument() = default;
 void CInstrument::Reset() {}
@@ -137,7 +137,7 @@ int CInstrument::GetTraceCatalog(std::string& catalog) {
 
 int CInstrument::IsBusy() { return 0; }
 
-// ---- Shadow-state helpers (Part 2.1) --------------------------------------------------------
+// ---- Shadow-state helpers --------------------------------------------------------
 
 void CInstrument::ResetState() {
     currentPort = 0;
@@ -370,7 +370,7 @@ const char* CInstrument::HandshakeKeyword(int mode) {
     }
 }
 
-// ---- Trace helpers (Part 5.1) ---------------------------------------------------------------
+// ---- Trace helpers ---------------------------------------------------------------
 
 void CInstrument::StoreTraceName(const std::string& text) {
     std::string s(text.c_str());  // up to the first NUL, as a C string would be

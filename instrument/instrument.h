@@ -10,12 +10,12 @@
 
 // Number of byte-wide ports of the module (0..11).
 inline constexpr int kPortCount = 12;
-// Longest trace name kept in traceName (Part 5.1; the buffer is char[16]).
+// Longest trace name kept in traceName (the buffer is char[16]).
 inline constexpr int kTraceNameMax = 12;
 // Trace sizes accepted by ClampTraceSize.
 inline constexpr int kTraceSizeMin = 1;
 inline constexpr int kTraceSizeMax = 32000;
-// The caller buffer sizes of Part 2.1; the text operations here use std::string and keep
+// The caller buffer sizes the interface was designed with; the text operations here use std::string and keep
 // their results within these lengths (including the terminator of the original buffers).
 inline constexpr int kSelfTestResultSize = 264;
 inline constexpr int kErrorMessageSize = 256;
@@ -32,7 +32,7 @@ inline constexpr int kStatusErrorsQueued = static_cast<int>(0xBFFC0D07u);
 inline constexpr const char* kMsgSelfTestPassed = "Self Test Passed.";         // string 3
 inline constexpr const char* kMsgInsufficientMemory = "Insuffiecient Memory";  // string 24
 
-// Handshake modes (Part 2.1).
+// Handshake modes.
 enum EHandshakeMode : short {
     kHandshakeNone = 0,
     kHandshakeLead = 1,
@@ -42,13 +42,13 @@ enum EHandshakeMode : short {
     kHandshakeStrobe = 5,
 };
 
-// CInstrument (Part 2.1): the one interface through which every panel and command reaches the
+// CInstrument: the one interface through which every panel and command reaches the
 // T5150 module, with a default for each of its 53 virtual operations (declared below in slot
-// order) and the public shadow state of the module. Implemented by CNonLiveInstrument (Part 2.4)
-// and CLiveInstrument (Parts 2.6, 2.7). No object of the plain class is created: the
+// order) and the public shadow state of the module. Implemented by CNonLiveInstrument
+// and CLiveInstrument. No object of the plain class is created: the
 // constructor is protected.
 //
-// Text results: where Part 2.1 passes a caller's fixed char buffer (char* text), the operation
+// Text results: where the interface was designed with a caller's fixed char buffer (char* text), the operation
 // takes a std::string& instead and writes the whole result there; nothing can overrun. The
 // lengths stay those of the original buffers (see the k...Size constants).
 //
@@ -114,7 +114,7 @@ public:
     /* 51 */ virtual int GetTraceCatalog(std::string& catalog);
     /* 52 */ virtual int IsBusy();
 
-    // ---- Helpers (non-virtual; Parts 2.1 and 5.1) --------------------------------------------
+    // ---- Helpers (non-virtual) --------------------------------------------
     // Every helper stays within the 12 ports: a group that would run past port 11 is cut there,
     // and a currentPort outside 0..11 addresses no port at all.
 
@@ -139,7 +139,7 @@ public:
     // Writes -128 into `data` and `monitor` of every port of the current group.
     void InvalidateData();
 
-    // Trace helpers (Part 5.1).
+    // Trace helpers.
     // Upper-cases and trims text and stores it (at most kTraceNameMax characters) in traceName.
     void StoreTraceName(const std::string& text);
     // 1 for a request below 1, 32000 above 32000, else the request.
@@ -182,7 +182,7 @@ public:
     CInstrumentHost& Host() const { return *host_; }
     CTraceBuffer& TraceData() const { return host_->GetTraceBuffer(); }
 
-    // ---- Shadow state (Part 2.1), in declaration order ---------------------------------------
+    // ---- Shadow state, in declaration order ---------------------------------------
     using PortShorts = std::array<short, kPortCount>;
     using PortDoubles = std::array<double, kPortCount>;
 
@@ -208,7 +208,7 @@ public:
     short detectionSuspended = 0;  // live only; ResetState leaves it
 
 protected:
-    // The host must outlive the instrument. Construction does not run ResetState (Part 2.4:
+    // The host must outlive the instrument. Construction does not run ResetState (
     // the start-up sequence calls Reset); it only gives the members their reset values without
     // touching the trace buffer.
     explicit CInstrument(CInstrumentHost& host);

@@ -7,8 +7,8 @@
 #include "instrument/trace_buffer.h"
 
 // What the instrument needs from the application object, and nothing more: the trace buffer
-// `traceData` that the application owns (Part 5.1), a way to allocate its bytes, a message box
-// with an OK button, and what the instrument search stored about the module (Parts 1.1, 2.2).
+// `traceData` that the application owns, a way to allocate its bytes, a message box
+// with an OK button, and what the instrument search stored about the module.
 // The application (CSfpApp) implements it; tests implement it with a fake
 // (tests/instrument/fake_instrument_host.h). The instrument receives it at construction.
 class CInstrumentHost {
@@ -33,7 +33,7 @@ public:
     virtual short GetInstrumentModel() const = 0;
 
     // What discovery stored about the opened module (CSfpApp::GetInstrumentSlot and friends,
-    // Part 1.1: they answer "not known" while the instrument has no open session). The live
+    // they answer "not known" while the instrument has no open session). The live
     // instrument answers slots 15, 16, 17 and 19 with these. The defaults say "not known".
     virtual int GetInstrumentSlot() const { return -1; }
     virtual int GetInstrumentLogicalAddress() const { return -1; }

@@ -4,7 +4,7 @@
 
 #include "instrument/instrument.h"
 
-// CNonLiveInstrument (Part 2.4): the instrument used when no module can be reached. Every
+// CNonLiveInstrument: the instrument used when no module can be reached. Every
 // operation works on the shadow state of CInstrument only; nothing fails (GetLastStatus is
 // always 0), and a read advances the first data byte of the group so that reading can be tried.
 class CNonLiveInstrument : public CInstrument {

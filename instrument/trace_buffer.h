@@ -4,7 +4,7 @@
 #include <memory>
 #include <span>
 
-// The host copy of the current trace (`traceData`, Part 5.1): a byte buffer owned by the
+// The host copy of the current trace (`traceData`): a byte buffer owned by the
 // application object and replaced only by CInstrument::AllocateTraceBuffer. The size is the
 // number of bytes actually allocated; every access through Get/Set is bounded by it, so a
 // missing buffer (size 0) is never touched.

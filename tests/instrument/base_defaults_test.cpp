@@ -1,4 +1,4 @@
-// The CInstrument defaults of Part 2.1, the slot order, ResetState and the host hooks.
+// The CInstrument defaults, the slot order, ResetState and the host hooks.
 #include <gtest/gtest.h>
 
 #include <cstddef>

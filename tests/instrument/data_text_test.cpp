@@ -1,4 +1,4 @@
-// FormatData and ParseData: the data text of Part 2.1.
+// FormatData and ParseData: the data text
 #include <gtest/gtest.h>
 
 #include <algorithm>

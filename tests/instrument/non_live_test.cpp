@@ -1,4 +1,4 @@
-// CNonLiveInstrument (Part 2.4): observable behaviour after a reset.
+// CNonLiveInstrument: observable behaviour after a reset.
 #include "instrument/non_live_instrument.h"
 
 #include <gtest/gtest.h>
@@ -161,7 +161,7 @@ TEST_F(NonLive, PolaritiesControlAndDelayStoreIntoTheWholeGroup) {
 }
 
 TEST_F(NonLive, SetControlLineStoresEvenWithAHandshake) {
-    // Only the live instrument refuses the control line under a handshake mode (Part 2.6).
+    // Only the live instrument refuses the control line under a handshake mode.
     in.SetHandshake(kHandshakeLead);
     in.SetControlLine(1);
     EXPECT_EQ(in.GetControlLine(0), 1);

@@ -1,4 +1,4 @@
-// The trace helpers of Part 5.1 and the catalogue parser.
+// The trace helpers and the catalogue parser.
 #include <gtest/gtest.h>
 
 #include <new>
