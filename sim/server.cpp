@@ -1,0 +1,208 @@
+#include "sim/server.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+namespace sim {
+
+namespace {
+
+struct Endpoint {
+    sockaddr_storage storage{};
+    socklen_t length = 0;
+};
+
+bool ParseAddress(const std::string& text, std::uint16_t port, Endpoint& out) {
+    const std::string address = text == "localhost" ? "127.0.0.1" : text;
+    auto* v4 = reinterpret_cast<sockaddr_in*>(&out.storage);
+    if (inet_pton(AF_INET, address.c_str(), &v4->sin_addr) == 1) {
+        v4->sin_family = AF_INET;
+        v4->sin_port = htons(port);
+        out.length = sizeof(sockaddr_in);
+        return true;
+    }
+    auto* v6 = reinterpret_cast<sockaddr_in6*>(&out.storage);
+    if (inet_pton(AF_INET6, address.c_str(), &v6->sin6_addr) == 1) {
+        v6->sin6_family = AF_INET6;
+        v6->sin6_port = htons(port);
+        out.length = sizeof(sockaddr_in6);
+        return true;
+    }
+    return false;
+}
+
+std::string ErrnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+// Sends everything or gives up (the client is gone or stopped reading for the send time-out).
+bool SendAll(int fd, const std::string& bytes) {
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        sent += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+Server::Server(Module& module, Options options) : m_module(module), m_options(std::move(options)) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) == 0) {
+        m_stopRead = UniqueFd(fds[0]);
+        m_stopWrite = UniqueFd(fds[1]);
+    }
+}
+
+Server::~Server() {
+    Stop();
+    ReapFinished(true);
+}
+
+bool Server::IsLoopback(const std::string& address) {
+    if (address == "localhost") return true;
+    Endpoint e;
+    if (!ParseAddress(address, 0, e)) return false;
+    if (e.storage.ss_family == AF_INET) {
+        const auto* v4 = reinterpret_cast<const sockaddr_in*>(&e.storage);
+        return (ntohl(v4->sin_addr.s_addr) >> 24) == 127;
+    }
+    const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&e.storage);
+    if (IN6_IS_ADDR_LOOPBACK(&v6->sin6_addr)) return true;
+    return IN6_IS_ADDR_V4MAPPED(&v6->sin6_addr) && v6->sin6_addr.s6_addr[12] == 127;
+}
+
+bool Server::Listen(std::string& error) {
+    if (!m_stopRead.Valid()) {
+        error = "cannot create the stop pipe";
+        return false;
+    }
+    Endpoint endpoint;
+    if (!ParseAddress(m_options.address, m_options.port, endpoint)) {
+        error = "not a numeric IP address: " + m_options.address;
+        return false;
+    }
+    if (!m_options.allowRemote && !IsLoopback(m_options.address)) {
+        error = "refusing to listen on the non-loopback address " + m_options.address +
+                " without --allow-remote";
+        return false;
+    }
+    UniqueFd fd(::socket(endpoint.storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!fd.Valid()) {
+        error = ErrnoText("socket");
+        return false;
+    }
+    const int one = 1;
+    ::setsockopt(fd.Get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (::bind(fd.Get(), reinterpret_cast<const sockaddr*>(&endpoint.storage), endpoint.length) != 0) {
+        error = ErrnoText(("bind " + m_options.address + ":" + std::to_string(m_options.port)).c_str());
+        return false;
+    }
+    if (::listen(fd.Get(), 16) != 0) {
+        error = ErrnoText("listen");
+        return false;
+    }
+    sockaddr_storage bound{};
+    socklen_t length = sizeof bound;
+    ::getsockname(fd.Get(), reinterpret_cast<sockaddr*>(&bound), &length);
+    m_boundPort = bound.ss_family == AF_INET
+                      ? ntohs(reinterpret_cast<const sockaddr_in*>(&bound)->sin_port)
+                      : ntohs(reinterpret_cast<const sockaddr_in6*>(&bound)->sin6_port);
+    m_listen = std::move(fd);
+    return true;
+}
+
+void Server::Stop() {
+    if (m_stopWrite.Valid()) {
+        const char byte = 1;
+        // The pipe is never read: once written it stays readable and wakes every poll.
+        [[maybe_unused]] const ssize_t n = ::write(m_stopWrite.Get(), &byte, 1);
+    }
+}
+
+void Server::ReapFinished(bool all) {
+    std::lock_guard lock(m_clientsMutex);
+    for (auto it = m_clients.begin(); it != m_clients.end();) {
+        if (all || (*it)->finished) {
+            if ((*it)->thread.joinable()) (*it)->thread.join();
+            it = m_clients.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void Server::Run() {
+    if (!m_listen.Valid()) return;
+    for (;;) {
+        pollfd fds[2] = {{m_listen.Get(), POLLIN, 0}, {m_stopRead.Get(), POLLIN, 0}};
+        const int ready = ::poll(fds, 2, 1000);
+        if (ready < 0 && errno != EINTR) break;
+        if (fds[1].revents != 0) break;
+        ReapFinished(false);
+        if ((fds[0].revents & POLLIN) == 0) continue;
+        UniqueFd client(::accept4(m_listen.Get(), nullptr, nullptr, SOCK_CLOEXEC));
+        if (!client.Valid()) continue;
+        const int one = 1;
+        ::setsockopt(client.Get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        timeval sendTimeout{5, 0};
+        ::setsockopt(client.Get(), SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
+        std::lock_guard lock(m_clientsMutex);
+        if (static_cast<int>(m_clients.size()) >= m_options.maxClients) continue;  // closes it
+        auto slot = std::make_unique<Client>();
+        Client* raw = slot.get();
+        slot->thread = std::thread([this, raw, fd = std::move(client)]() mutable {
+            Serve(std::move(fd));
+            raw->finished = true;
+        });
+        m_clients.push_back(std::move(slot));
+    }
+    m_listen.Reset();
+    ReapFinished(true);
+}
+
+void Server::Serve(UniqueFd socket) {
+    Session session(m_module);
+    std::string buffer(65536, '\0');
+    const int one = 1;
+    for (;;) {
+        // Deliver what is due; wait no longer than until the next delayed reply.
+        int timeout = -1;
+        while (const Reply* r = session.PeekReply()) {
+            const auto now = std::chrono::steady_clock::now();
+            if (r->readyAt > now) {
+                const auto wait =
+                    std::chrono::ceil<std::chrono::milliseconds>(r->readyAt - now).count();
+                timeout = static_cast<int>(wait);
+                break;
+            }
+            if (!SendAll(socket.Get(), r->bytes)) return;
+            session.TakeReply();
+        }
+        pollfd fds[2] = {{socket.Get(), POLLIN, 0}, {m_stopRead.Get(), POLLIN, 0}};
+        const int ready = ::poll(fds, 2, timeout);
+        if (ready < 0 && errno != EINTR) return;
+        if (fds[1].revents != 0) return;
+        if (fds[0].revents == 0) continue;
+        const ssize_t n = ::recv(socket.Get(), buffer.data(), buffer.size(), 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        // Acknowledge at once: a client whose socket delays small writes (Nagle) would
+        // otherwise wait for our delayed acknowledgement before sending its next command.
+        ::setsockopt(socket.Get(), IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
+        session.Write(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+        if (session.ConnectionDropped()) return;
+    }
+}
+
+}  // namespace sim

@@ -1,0 +1,133 @@
+// t5150-sim: serves a simulated T5150 module over TCP until SIGINT or SIGTERM.
+#include <pthread.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sim/module.h"
+#include "sim/server.h"
+#include "sim/simulator_settings.h"
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* f) const {
+        if (f != stderr) std::fclose(f);
+    }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// "2026-12-08T03:34:32.123456Z"
+std::string Timestamp() {
+    const auto now = std::chrono::system_clock::now();
+    const auto micros =
+        std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count();
+    const std::time_t seconds = static_cast<std::time_t>(micros / 1000000);
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char buf[48];
+    const std::size_t n = std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &utc);
+    std::snprintf(buf + n, sizeof buf - n, ".%06lldZ", static_cast<long long>(micros % 1000000));
+    return buf;
+}
+
+// Control characters and bytes outside ASCII as \xNN, so that a log line stays one line.
+std::string Printable(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u >= 0x7F || c == '\\') {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", u);
+            out += buf;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// A reply as logged: a block reply shows its header and length only.
+std::string LoggedReply(std::string_view reply) {
+    if (reply.size() > 2 && reply[0] == '#' && reply[1] >= '1' && reply[1] <= '9') {
+        const std::size_t digits = static_cast<std::size_t>(reply[1] - '0');
+        if (reply.size() >= 2 + digits) {
+            return std::string(reply.substr(0, 2 + digits)) + "[" +
+                   std::to_string(reply.size() - 2 - digits) + " bytes]";
+        }
+    }
+    return Printable(reply);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    sim::SimulatorSettings settings;
+    std::string error;
+    if (!sim::ParseSimulatorArguments(std::vector<std::string>(argv + 1, argv + argc), settings,
+                                      error)) {
+        std::fprintf(stderr, "t5150-sim: %s\n%s", error.c_str(), sim::SimulatorUsage().c_str());
+        return 2;
+    }
+    if (settings.help) {
+        std::fputs(sim::SimulatorUsage().c_str(), stdout);
+        return 0;
+    }
+
+    // SIGINT and SIGTERM are taken by sigwait below; every thread started from here on
+    // inherits the blocked mask.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    sim::Module module(settings.identity);
+    module.SetFaults(settings.faults);
+
+    FilePtr log;
+    if (settings.logPath == "-") {
+        log.reset(stderr);
+    } else if (!settings.logPath.empty()) {
+        log.reset(std::fopen(settings.logPath.c_str(), "a"));
+        if (!log) {
+            std::fprintf(stderr, "t5150-sim: cannot open the log %s\n", settings.logPath.c_str());
+            return 1;
+        }
+    }
+    if (log) {
+        std::FILE* f = log.get();
+        module.SetCommandObserver([f](unsigned id, std::string_view message, std::string_view reply) {
+            const std::string t = Timestamp();
+            std::fprintf(f, "%s #%u %s\n", t.c_str(), id, Printable(message).c_str());
+            if (!reply.empty()) {
+                std::fprintf(f, "%s #%u -> %s\n", t.c_str(), id, LoggedReply(reply).c_str());
+            }
+            std::fflush(f);
+        });
+    }
+
+    sim::Server server(module, settings.server);
+    if (!server.Listen(error)) {
+        std::fprintf(stderr, "t5150-sim: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("t5150-sim listening on %s:%u\n", settings.server.address.c_str(),
+                static_cast<unsigned>(server.Port()));
+    std::fflush(stdout);
+
+    std::thread serving([&server] { server.Run(); });
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    server.Stop();
+    serving.join();
+    module.SetCommandObserver(nullptr);
+    return 0;
+}
