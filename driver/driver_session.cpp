@@ -1,0 +1,142 @@
+#include "driver/driver_session.h"
+
+#include "driver/scpi_reply.h"
+#include "driver/tqt5150.h"
+
+namespace tqt5150 {
+
+namespace {
+
+constexpr char kStatusByteQuery[] = ";*STB?";
+constexpr long long kErrorAvailable = 4;  // status byte bit 2: the error queue is not empty
+constexpr ViUInt32 kReadChunk = 65536;
+
+}  // namespace
+
+DriverSession::DriverSession(std::shared_ptr<const VisaBinding> visa, ViSession rm, ViSession vi)
+    : m_visa(std::move(visa)), m_rm(rm), m_vi(vi)
+{
+}
+
+DriverSession::~DriverSession()
+{
+    if (!m_abandoned) {
+        m_visa->Close(m_vi);
+        m_visa->Close(m_rm);
+    }
+}
+
+ViStatus DriverSession::SetTimeout(ViUInt32 milliseconds)
+{
+    return m_visa->SetAttribute(m_vi, VI_ATTR_TMO_VALUE, milliseconds);
+}
+
+ViStatus DriverSession::DeviceClear()
+{
+    return m_visa->Clear(m_vi);
+}
+
+ViStatus DriverSession::Send(std::string_view message)
+{
+    ViUInt32 written = 0;
+    const ViStatus status = m_visa->Write(m_vi, reinterpret_cast<ViConstBuf>(message.data()),
+                                          static_cast<ViUInt32>(message.size()), &written);
+    if (status < VI_SUCCESS) {
+        return status;
+    }
+    return written == message.size() ? VI_SUCCESS : VI_ERROR_IO;
+}
+
+ViStatus DriverSession::Receive(std::string& reply)
+{
+    reply.clear();
+    ViStatus status = VI_SUCCESS_MAX_CNT;
+    while (status == VI_SUCCESS_MAX_CNT) {
+        const std::size_t offset = reply.size();
+        reply.resize(offset + kReadChunk);
+        ViUInt32 count = 0;
+        status = m_visa->Read(m_vi, reinterpret_cast<ViPBuf>(reply.data() + offset), kReadChunk, &count);
+        reply.resize(offset + (status < VI_SUCCESS ? 0 : count));
+    }
+    if (status < VI_SUCCESS) {
+        reply.clear();
+        return status;
+    }
+    if (!reply.empty() && reply.back() == '\n') {
+        reply.pop_back();
+    }
+    return VI_SUCCESS;
+}
+
+ViStatus DriverSession::CheckStatusByte(std::string_view unit) const
+{
+    const auto statusByte = ParseInteger(unit);
+    if (!statusByte) {
+        return VI_ERROR_INV_RESPONSE;
+    }
+    return (*statusByte & kErrorAvailable) != 0 ? TQT5150_ERROR_INSTR_QUEUE : VI_SUCCESS;
+}
+
+ViStatus DriverSession::Command(std::string_view message)
+{
+    if (!m_errorDetection) {
+        return Send(message);
+    }
+    std::string exchange(message);
+    exchange += kStatusByteQuery;
+    ViStatus status = Send(exchange);
+    std::string reply;
+    if (status >= VI_SUCCESS) {
+        status = Receive(reply);
+    }
+    if (status < VI_SUCCESS) {
+        return status;
+    }
+    const auto units = SplitReplyUnits(reply);
+    return units.empty() ? VI_ERROR_INV_RESPONSE : CheckStatusByte(units.back());
+}
+
+ViStatus DriverSession::Query(std::string_view message, std::string& reply)
+{
+    if (!m_errorDetection) {
+        return PlainQuery(message, reply);
+    }
+    std::string exchange(message);
+    exchange += kStatusByteQuery;
+    ViStatus status = Send(exchange);
+    std::string whole;
+    if (status >= VI_SUCCESS) {
+        status = Receive(whole);
+    }
+    reply.clear();
+    if (status < VI_SUCCESS) {
+        return status;
+    }
+    const auto units = SplitReplyUnits(whole);
+    if (units.empty()) {
+        return VI_ERROR_INV_RESPONSE;
+    }
+    status = CheckStatusByte(units.back());
+    if (status < VI_SUCCESS) {
+        return status;
+    }
+    if (units.size() < 2) {
+        // The query itself produced nothing although no error was queued.
+        return VI_ERROR_INV_RESPONSE;
+    }
+    const std::size_t bodyLength = static_cast<std::size_t>(units.back().data() - whole.data()) - 1;
+    reply = whole.substr(0, bodyLength);
+    return VI_SUCCESS;
+}
+
+ViStatus DriverSession::PlainQuery(std::string_view message, std::string& reply)
+{
+    reply.clear();
+    const ViStatus status = Send(message);
+    if (status < VI_SUCCESS) {
+        return status;
+    }
+    return Receive(reply);
+}
+
+}  // namespace tqt5150
