@@ -5,6 +5,9 @@
   model_105.png    77 x 41  picture of the module on the main panel's title band
   icon_2.png       32 x 32  the program's icon (About box, window icon)
 
+It also writes picture_data.cpp, which holds the same PNG bytes so that the program carries its
+pictures inside itself and needs no files at run time.
+
 Only the standard library is used (zlib for the PNG encoding), so the pictures can be
 redrawn anywhere: python3 resources/make_pictures.py
 """
@@ -133,11 +136,47 @@ def icon():
     return p
 
 
+def c_array(name, data):
+    lines = []
+    for i in range(0, len(data), 16):
+        lines.append("    " + ", ".join("0x%02X" % b for b in data[i:i + 16]) + ",")
+    return "const unsigned char %s[] = {\n%s\n};\n" % (name, "\n".join(lines))
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
-    for name, picture in (("logo_104.png", logo()), ("model_105.png", model()), ("icon_2.png", icon())):
-        with open(os.path.join(here, name), 'wb') as f:
-            f.write(picture.png())
+    pictures = (
+        ("logo_104.png", "kLogoPng", "IDB_LOGO", "AddBitmap", logo()),
+        ("model_105.png", "kModelPng", "IDB_MODEL", "AddBitmap", model()),
+        ("icon_2.png", "kIconPng", "IDI_SFP", "AddIcon", icon()),
+    )
+    source = [
+        "// Written by resources/make_pictures.py from the pictures it draws; do not edit.",
+        '#include "framework/bitmap.h"',
+        '#include "resources/dialog_templates.h"',
+        '#include "resources/resource_ids.h"',
+        "",
+        "namespace {",
+    ]
+    for file_name, array, _, _, picture in pictures:
+        data = picture.png()
+        with open(os.path.join(here, file_name), 'wb') as f:
+            f.write(data)
+        source.append(c_array(array, data))
+    source.append("}  // namespace")
+    source.append("")
+    source.append("bool AddSfpPictures(CResourceTable& table) {")
+    source.append("    bool ok = true;")
+    for _, array, res_id, adder, _ in pictures:
+        source.append("    {")
+        source.append("        CBitmap bitmap;")
+        source.append("        ok = bitmap.LoadFromPngData(%s) && ok;" % array)
+        source.append("        table.%s(%s, bitmap);" % (adder, res_id))
+        source.append("    }")
+    source.append("    return ok;")
+    source.append("}")
+    with open(os.path.join(here, "picture_data.cpp"), 'w') as f:
+        f.write("\n".join(source) + "\n")
 
 
 if __name__ == '__main__':
