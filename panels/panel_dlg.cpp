@@ -1,0 +1,28 @@
+#include "panels/panel_dlg.h"
+
+#include "app/palette_colour.h"
+#include "panels/panel.h"
+#include "panels/panel_host.h"
+
+CPanelDlg::CPanelDlg(CPanel* owner, int templateId)
+    : CDialog(templateId, nullptr), m_pOwner(owner) {}
+
+void CPanelDlg::FitMainWindowToPanel() {
+    CWnd* main = GetPanelHost().GetMainWindow();
+    if (main == nullptr || !main->IsWindow()) return;
+    const CRect outer = main->GetWindowRect();
+    const CRect client = main->GetClientRect();
+    const CRect panel = GetClientRect();
+    main->SetWindowPos(nullptr, 0, 0, panel.Width(),
+                       panel.Height() + (outer.Height() - client.Height()),
+                       SWP_NOMOVE | SWP_NOZORDER);
+}
+
+void CPanelDlg::OnDestroy() {
+    if (m_pOwner != nullptr) m_pOwner->WindowDestroyed(this);
+    CDialog::OnDestroy();
+}
+
+COLORREF CPanelDlg::GetBackgroundColour() const {
+    return PaletteColour(4);
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "framework/dialog.h"
+
+class CPanel;
+
+// The common base of the three panel windows: a modeless child dialog of the main window,
+// built from its template, with the panels' dark grey background. It fits the main window to
+// its own size, ignores Enter and Escape unless a panel routes them, and tells its panel
+// object when it is destroyed.
+class CPanelDlg : public CDialog {
+    DECLARE_DYNAMIC(CPanelDlg, CDialog)
+
+  public:
+    CPanelDlg(CPanel* owner, int templateId);
+
+    CPanel* GetOwnerPanel() const { return m_pOwner; }
+
+    // Resizes the main window, without moving it or changing its Z order, to an outer width
+    // equal to this panel's client width and an outer height equal to this panel's client
+    // height plus the main window's frame (outer height minus client height).
+    void FitMainWindowToPanel();
+
+  protected:
+    // Enter: nothing (a panel overrides it to route Enter by the focused control).
+    void OnOK() override {}
+    // Escape: nothing; a panel never closes itself.
+    void OnCancel() override {}
+    void OnDestroy() override;
+    COLORREF GetBackgroundColour() const override;
+
+  private:
+    CPanel* m_pOwner;
+};
