@@ -21,6 +21,7 @@ constexpr ErrorEntry kErrors[] = {
     {-108, "Parameter not allowed"},
     {-109, "Missing parameter"},
     {-110, "Command header error"},
+    {-111, "Header separator error"},
     {-112, "Program mnemonic too long"},
     {-113, "Undefined header"},
     {-114, "Header suffix out of range"},
