@@ -1,0 +1,690 @@
+#include "instrument/live_instrument.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Calls a driver entry point, or reports an operation the library does not support when the
+// entry point is missing, so that a partial library never leads to a call through null.
+template <typename F, typename... A>
+ViStatus Call(F fn, A... args) {
+    if (fn == nullptr) return VI_ERROR_NSUP_OPER;
+    return fn(args...);
+}
+
+std::string PortText(int port) { return std::to_string(port); }
+
+// "DIG:DATA<p>:<KW>" for the width of a group.
+std::string DataPrefix(int port, int width) {
+    return "DIG:DATA" + PortText(port) + ":" + CInstrument::WidthKeyword(width);
+}
+
+// The 32-bit value of four consecutive data bytes, the first one most significant.
+std::int32_t Word32(const CInstrument::PortShorts& data, int start) {
+    std::uint32_t value = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int port = start + i;
+        const int byte = (port >= 0 && port < kPortCount) ? (data[port] & 0xFF) : 0;
+        value = (value << 8) | static_cast<std::uint32_t>(byte);
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+// A NUL-terminated reply in a fixed buffer as a string, never reading past the buffer.
+template <std::size_t N>
+std::string BufferText(const std::array<char, N>& buffer) {
+    const auto end = std::find(buffer.begin(), buffer.end(), '\0');
+    return std::string(buffer.begin(), end);
+}
+
+}  // namespace
+
+CLiveInstrument::CLiveInstrument(CInstrumentHost& host, ViSession newSession,
+                                 std::unique_ptr<CDriverLibrary> driver)
+    : CInstrument(host), driverLibrary(std::move(driver)) {
+    if (!driverLibrary) driverLibrary = std::make_unique<CDriverLibrary>(SDriverEntryPoints{});
+    session = newSession;
+    sessionValid = 1;
+    busy = 0;
+    detectionSuspended = 0;
+}
+
+CLiveInstrument::~CLiveInstrument() {
+    Close();
+    driverLibrary.reset();
+    resourceName.clear();
+}
+
+// ---- The guarded I/O step ------------------------------------------------------------------
+
+void CLiveInstrument::BeginIo() {
+    if (busy != 0) {
+        lastStatus = kStatusBusy;
+        throw CUserException();
+    }
+    busy = 1;
+}
+
+void CLiveInstrument::RestoreErrorDetection() {
+    if (detectionSuspended == 0) return;
+    // The device clear ends whatever the module was still doing after the transfer. It clears
+    // busy as well; the operation that is running keeps its claim on the instrument, so busy is
+    // put back until its own call has finished.
+    const int wasBusy = busy;
+    DeviceClear();
+    Call(Entry().errorQueryDetect, session, static_cast<ViBoolean>(1));
+    detectionSuspended = 0;
+    busy = wasBusy;
+}
+
+int CLiveInstrument::Port() {
+    if (currentPort < 0 || currentPort >= kPortCount) {
+        lastStatus = VI_ERROR_INV_PARAMETER;
+        throw CUserException();
+    }
+    return currentPort;
+}
+
+void CLiveInstrument::Check(ViStatus status) {
+    busy = 0;
+    lastStatus = status;
+    if (status < 0) throw CUserException();
+}
+
+short CLiveInstrument::QueryInt16(const std::string& query) {
+    ViInt16 reply = 0;
+    BeginIo();
+    RestoreErrorDetection();
+    Check(Call(Entry().cmdInt16Q, session, query.c_str(), &reply));
+    return reply;
+}
+
+int CLiveInstrument::QueryInt32(const std::string& query) {
+    ViInt32 reply = 0;
+    BeginIo();
+    RestoreErrorDetection();
+    Check(Call(Entry().cmdInt32Q, session, query.c_str(), &reply));
+    return reply;
+}
+
+std::string CLiveInstrument::QueryString(const std::string& query) {
+    std::array<char, 32> reply{};
+    BeginIo();
+    RestoreErrorDetection();
+    Check(Call(Entry().cmdStringQ, session, query.c_str(), static_cast<ViInt32>(31), reply.data()));
+    reply.back() = '\0';
+    return BufferText(reply);
+}
+
+void CLiveInstrument::Command(const std::string& command) {
+    BeginIo();
+    RestoreErrorDetection();
+    Check(Call(Entry().cmd, session, command.c_str()));
+}
+
+void CLiveInstrument::CommandInt(const std::string& command, int value) {
+    BeginIo();
+    RestoreErrorDetection();
+    Check(Call(Entry().cmdInt, session, command.c_str(), static_cast<ViInt32>(value)));
+}
+
+// ---- System operations ---------------------------------------------------------------------
+
+void CLiveInstrument::Reset() {
+    BeginIo();
+    Check(Call(Entry().reset, session));
+    RestoreErrorDetection();
+    ResetState();
+}
+
+void CLiveInstrument::SelfTest(std::string& result) {
+    result.clear();
+    RestoreErrorDetection();
+    BeginIo();
+    ViInt16 code = 0;
+    std::array<char, TQT5150_TEXT_BUFFER + 1> message{};
+    Check(Call(Entry().selfTest, session, &code, message.data()));
+    message.back() = '\0';
+    result = std::to_string(code) + ", " + BufferText(message);
+    if (result.size() > kSelfTestResultSize - 1) result.resize(kSelfTestResultSize - 1);
+}
+
+short CLiveInstrument::QueryOperationComplete() { return QueryInt16("*OPC?"); }
+
+void CLiveInstrument::DeviceClear() {
+    Call(Entry().dcl, session);
+    busy = 0;
+}
+
+void CLiveInstrument::Close() { Call(Entry().close, session); }
+
+short CLiveInstrument::ReadStatusByte() {
+    ViInt16 value = 0;
+    BeginIo();
+    Check(Call(Entry().readStatusByte, session, &value));
+    return value;
+}
+
+void CLiveInstrument::ErrorQuery(int& code, std::string& message) {
+    code = 0;
+    message.clear();
+    // Never raises: the status panel and the error report call it without a handler. While
+    // another operation is in progress it reports the busy status and an empty queue.
+    if (busy != 0) {
+        lastStatus = kStatusBusy;
+        return;
+    }
+    RestoreErrorDetection();
+    busy = 1;
+    ViInt32 number = 0;
+    std::array<char, TQT5150_TEXT_BUFFER + 1> text{};
+    const ViStatus status = Call(Entry().errorQuery, session, &number, text.data());
+    lastStatus = status;
+    busy = 0;
+    text.back() = '\0';
+    code = number;
+    message = BufferText(text);
+    if (message.size() > kErrorMessageSize - 1) message.resize(kErrorMessageSize - 1);
+    if (status == kStatusTimeout) {
+        DeviceClear();
+        Host().MessageBox(kMsgTimeOut);
+    }
+}
+
+int CLiveInstrument::GetLastStatus() { return lastStatus; }
+
+int CLiveInstrument::GetSlot() { return sessionValid ? Host().GetInstrumentSlot() : -1; }
+
+int CLiveInstrument::GetLogicalAddress() {
+    return sessionValid ? Host().GetInstrumentLogicalAddress() : -1;
+}
+
+std::string CLiveInstrument::GetResourceName() {
+    resourceName = sessionValid ? Host().GetInstrumentResourceName() : std::string("Addr Unknown");
+    return resourceName;
+}
+
+short CLiveInstrument::GetInterfaceType() {
+    return sessionValid ? Host().GetInstrumentIntfType() : static_cast<short>(0);
+}
+
+int CLiveInstrument::IsBusy() { return busy; }
+
+// ---- Port data -----------------------------------------------------------------------------
+
+short CLiveInstrument::GetPortDirection(int refresh) {
+    const int p = Port();
+    if (refresh != 0 && QueriesModule()) {
+        const short reply = QueryInt16("DIG:IO" + PortText(p) + "?");
+        direction[p] = reply == 0 ? 1 : 0;
+    }
+    return direction[p];
+}
+
+void CLiveInstrument::ReadPortData(std::string& text) {
+    const ViInt16 port = static_cast<ViInt16>(Port());
+    const SDriverEntryPoints& e = Entry();
+    ViInt32 first = 0;
+    ViInt32 second = 0;
+    ViInt32 third = 0;
+    BeginIo();
+    RestoreErrorDetection();
+    switch (CDriverLibrary::WidthIndex(width[port])) {
+        case 1: {
+            ViInt16 value = 0;
+            Check(Call(e.measWordQ, session, port, &value));
+            first = value;
+            break;
+        }
+        case 2: Check(Call(e.measLwordQ, session, port, &first)); break;
+        case 3: Check(Call(e.measLw64Q, session, port, &first, &second)); break;
+        case 4: Check(Call(e.measLw96Q, session, port, &first, &second, &third)); break;
+        default: {
+            ViInt16 value = 0;
+            Check(Call(e.measByteQ, session, port, &value));
+            first = value;
+            break;
+        }
+    }
+    StoreValue(first, second, third, 0);
+    FormatData(text, 0);
+}
+
+void CLiveInstrument::GetPortDataText(std::string& text, int) { FormatData(text, 0); }
+
+void CLiveInstrument::WritePortData(const std::string& text) {
+    BeginIo();
+    const PortShorts saved = data;
+    ParseData(text);
+    RestoreErrorDetection();
+    const SDriverEntryPoints& e = Entry();
+    Call(e.errorQueryDetect, session, static_cast<ViBoolean>(0));
+
+    const int p = Port();
+    const auto byteAt = [this](int port) { return (port < kPortCount) ? (data[port] & 0xFF) : 0; };
+    ViStatus status = 0;
+    switch (CDriverLibrary::WidthIndex(width[p])) {
+        case 1:
+            status = Call(e.sourWord, session, static_cast<ViInt16>(p),
+                          static_cast<ViInt16>(static_cast<std::uint16_t>(byteAt(p) * 256 + byteAt(p + 1))));
+            break;
+        case 2: status = Call(e.sourLword, session, static_cast<ViInt16>(p), Word32(data, p)); break;
+        case 3:
+            status = Call(e.sourLw64, session, static_cast<ViInt16>(p), Word32(data, p), Word32(data, p + 4));
+            break;
+        case 4:
+            status = Call(e.sourLw96, session, static_cast<ViInt16>(p), Word32(data, p),
+                          Word32(data, p + 4), Word32(data, p + 8));
+            break;
+        default:
+            status = Call(e.sourByte, session, static_cast<ViInt16>(p), static_cast<ViInt16>(byteAt(p)));
+            break;
+    }
+    busy = 0;
+    lastStatus = status;
+    if (status < 0) {
+        Call(e.errorQueryDetect, session, static_cast<ViBoolean>(1));
+        data = saved;
+        throw CUserException();
+    }
+    detectionSuspended = 1;
+}
+
+void CLiveInstrument::MonitorPortData(std::string& text, int refresh) {
+    if (refresh != 0 && QueriesModule()) {
+        const int p = Port();
+        int first = 0;
+        int second = 0;
+        int third = 0;
+        switch (CDriverLibrary::WidthIndex(width[p])) {
+            case 1: first = QueryInt16(DataPrefix(p, 2) + ":MON?"); break;
+            case 2: first = QueryInt32(DataPrefix(p, 4) + ":MON?"); break;
+            case 3:
+                // Such groups exist only at port 0, so the words are those of ports 0 and 4.
+                second = QueryInt32("DIG:DATA4:LWOR:MON?");
+                first = QueryInt32("DIG:DATA0:LWOR:MON?");
+                break;
+            case 4:
+                third = QueryInt32("DIG:DATA8:LWOR:MON?");
+                second = QueryInt32("DIG:DATA4:LWOR:MON?");
+                first = QueryInt32("DIG:DATA0:LWOR:MON?");
+                break;
+            default: first = QueryInt16(DataPrefix(p, 1) + ":MON?"); break;
+        }
+        StoreValue(first, second, third, 1);
+    }
+    FormatData(text, 1);
+}
+
+// ---- Bits ----------------------------------------------------------------------------------
+
+int CLiveInstrument::MeasureBit() {
+    const int p = Port();
+    const int reply = QueryInt16("MEAS:" + DataPrefix(p, width[p]) + ":BIT" +
+                                 std::to_string(currentBit) + "?");
+    SetStoredBit(reply, 0);
+    return reply;
+}
+
+int CLiveInstrument::GetBit(int refresh) {
+    if (refresh == 1 && QueriesModule()) {
+        const int p = Port();
+        const int reply = QueryInt16(DataPrefix(p, width[p]) + ":BIT" +
+                                     std::to_string(currentBit) + "?");
+        SetStoredBit(reply, 0);
+    }
+    return GetStoredBit(0, refresh == -1 ? 1 : 0);
+}
+
+void CLiveInstrument::SetBit(int value) {
+    const int p = Port();
+    CommandInt(DataPrefix(p, width[p]) + ":BIT" + std::to_string(currentBit), value);
+    SetStoredBit(value, 0);
+}
+
+void CLiveInstrument::MonitorBit(std::string& text, int refresh) {
+    if (refresh != 0 && QueriesModule()) {
+        const int p = Port();
+        const int reply = QueryInt16(DataPrefix(p, width[p]) + ":BIT" +
+                                     std::to_string(currentBit) + ":MON?");
+        SetStoredBit(reply, 1);
+        text.assign(1, static_cast<char>('0' + reply));
+        return;
+    }
+    const int bit = GetStoredBit(1, 0);
+    text.assign(1, bit < 0 ? '*' : static_cast<char>('0' + bit));
+}
+
+// ---- Polarity, control line, flag ----------------------------------------------------------
+
+short CLiveInstrument::DecodePolarity(const std::string& reply) {
+    const bool negative = (!reply.empty() && reply[0] == 'N') || (reply.size() > 1 && reply[1] == 'N');
+    return negative ? 1 : 0;
+}
+
+void CLiveInstrument::SetDataPolarity(short polarity) {
+    const int p = Port();
+    Command(DataPrefix(p, width[p]) + ":POL " + PolarityKeyword(polarity));
+    const int n = CurrentGroupLength();
+    for (int i = 0; i < n; ++i) dataPolarity[p + i] = polarity;
+}
+
+short CLiveInstrument::GetDataPolarity(int refresh) {
+    const int p = Port();
+    if (refresh != 0) dataPolarity[p] = DecodePolarity(QueryString(DataPrefix(p, 1) + ":POL?"));
+    return dataPolarity[p];
+}
+
+void CLiveInstrument::SetFlagPolarity(short polarity) {
+    const int p = Port();
+    const int n = CurrentGroupLength();
+    for (int i = 0; i < n; ++i) {
+        Command("DIG:FLAG" + PortText(p + i) + ":POL " + PolarityKeyword(polarity));
+        flagPolarity[p + i] = polarity;
+    }
+}
+
+short CLiveInstrument::GetFlagPolarity(int refresh) {
+    const int p = Port();
+    if (refresh != 0) flagPolarity[p] = DecodePolarity(QueryString("DIG:FLAG" + PortText(p) + ":POL?"));
+    return flagPolarity[p];
+}
+
+void CLiveInstrument::SetControlPolarity(short polarity) {
+    const int p = Port();
+    const int n = CurrentGroupLength();
+    for (int i = 0; i < n; ++i) {
+        Command("DIG:CONT" + PortText(p + i) + ":POL " + PolarityKeyword(polarity));
+        controlPolarity[p + i] = polarity;
+    }
+}
+
+short CLiveInstrument::GetControlPolarity(int refresh) {
+    const int p = Port();
+    if (refresh != 0) {
+        controlPolarity[p] = DecodePolarity(QueryString("DIG:CONT" + PortText(p) + ":POL?"));
+    }
+    return controlPolarity[p];
+}
+
+void CLiveInstrument::SetControlLine(short state) {
+    const int p = Port();
+    if (handshake[p] != kHandshakeNone) return;
+    const int n = CurrentGroupLength();
+    for (int i = 0; i < n; ++i) {
+        CommandInt("DIG:CONT" + PortText(p + i) + " ", state);
+        controlState[p + i] = state;
+    }
+}
+
+short CLiveInstrument::GetControlLine(int refresh) {
+    const int p = Port();
+    if (refresh != 0 && QueriesModule()) controlState[p] = QueryInt16("DIG:CONT" + PortText(p) + "?");
+    return controlState[p];
+}
+
+int CLiveInstrument::MeasureFlag() { return QueryInt16("MEAS:DIG:FLAG" + PortText(Port()) + "?"); }
+
+// ---- Handshake -----------------------------------------------------------------------------
+
+short CLiveInstrument::DecodeHandshake(const std::string& reply) {
+    std::string_view text(reply);
+    if (!text.empty() && text[0] == '"') text.remove_prefix(1);
+    if (text.empty()) return kHandshakeNone;
+    switch (text[0]) {
+        case 'L': return kHandshakeLead;
+        case 'T': return kHandshakeTrail;
+        case 'P': return (text.size() > 1 && text[1] == 'U') ? kHandshakePulse : kHandshakePart;
+        case 'S': return kHandshakeStrobe;
+        default: return kHandshakeNone;
+    }
+}
+
+void CLiveInstrument::SetHandshake(short mode) {
+    Port();
+    const int s = FindGroupStart();
+    Command(DataPrefix(s, width[s]) + ":HAND " + HandshakeKeyword(mode));
+    const int n = GroupLength(s);
+    for (int i = 0; i < n; ++i) handshake[s + i] = mode;
+}
+
+short CLiveInstrument::GetHandshake(int refresh) {
+    const int p = Port();
+    if (refresh != 0) handshake[p] = DecodeHandshake(QueryString(DataPrefix(p, 1) + ":HAND?"));
+    return handshake[p];
+}
+
+void CLiveInstrument::SetHandshakeDelay(double seconds) {
+    const int p = Port();
+    const std::string command = DataPrefix(p, width[p]) + ":HAND:DEL ";
+    BeginIo();
+    RestoreErrorDetection();
+    Check(Call(Entry().cmdReal, session, command.c_str(), static_cast<ViReal64>(seconds)));
+    const int n = CurrentGroupLength();
+    for (int i = 0; i < n; ++i) handshakeDelay[p + i] = seconds;
+}
+
+double CLiveInstrument::GetHandshakeDelay(int refresh) {
+    const int p = Port();
+    if (refresh != 0) {
+        const std::string query = DataPrefix(p, 1) + ":HAND:DEL?";
+        ViReal64 reply = 0.0;
+        BeginIo();
+        RestoreErrorDetection();
+        Check(Call(Entry().cmdReal64Q, session, query.c_str(), &reply));
+        handshakeDelay[p] = reply;
+    }
+    return handshakeDelay[p];
+}
+
+// ---- Trace memory --------------------------------------------------------------------------
+
+int CLiveInstrument::GetTraceCatalog(std::string& catalog) {
+    catalog.clear();
+    std::array<char, kCatalogSize + 1> reply{};
+    BeginIo();
+    RestoreErrorDetection();
+    Check(Call(Entry().traceCatQ, session, reply.data()));
+    reply[kCatalogSize - 1] = '\0';
+    catalog = BufferText(reply);
+    if (!catalog.empty() && catalog[0] == '\n') catalog.clear();
+    return static_cast<int>(catalog.size());
+}
+
+int CLiveInstrument::QueryTraceSize() {
+    ViInt32 size = 0;
+    BeginIo();
+    RestoreErrorDetection();
+    Check(Call(Entry().traceDefQ, session, traceName, &size));
+    return size;
+}
+
+void CLiveInstrument::DefineTrace() {
+    BeginIo();
+    RestoreErrorDetection();
+    Check(Call(Entry().traceDef, session, traceName, static_cast<ViInt32>(traceSize), traceFill));
+}
+
+void CLiveInstrument::DeleteTraceKeepName() {
+    char name[sizeof traceName];
+    std::memcpy(name, traceName, sizeof name);
+    DeleteTrace();
+    std::memcpy(traceName, name, sizeof name);
+}
+
+bool CLiveInstrument::AdoptModuleSize(int moduleSize) {
+    // A size outside what a trace can hold is never allocated as such; the host keeps the
+    // nearest size it can hold and the caution tells the user that the two differ.
+    const int oldSize = traceSize;
+    traceSize = ClampTraceSize(moduleSize);
+    if (traceSize != oldSize) AllocateTraceBuffer();
+    if (traceSize != moduleSize) {
+        Host().MessageBox(kMsgCautionSizeMismatch);
+        return false;
+    }
+    return true;
+}
+
+void CLiveInstrument::SetTraceName(const std::string& name) {
+    RestoreErrorDetection();
+    const bool oldInternal = TraceNameInternal();
+    StoreTraceName(name);
+
+    enum class Outcome { None, New, Existing, Mismatch };
+    Outcome outcome = Outcome::None;
+    if (TraceNameSendable()) {
+        std::string catalog;
+        const int catalogLength = GetTraceCatalog(catalog);
+        if (catalog.find(traceName) == std::string::npos) {
+            outcome = Outcome::New;
+            if (static_cast<int>(std::strlen(traceName)) + catalogLength > kCatalogSpace) {
+                ClearTraceName();
+                Host().MessageBox(kMsgOutOfCatalogSpace);
+            } else {
+                traceSize = std::max(traceSize, 1);
+                traceIndex = 0;
+                DefineTrace();
+            }
+        } else {
+            outcome = Outcome::Existing;
+        }
+    }
+    if (TraceNameSendable()) {
+        const int moduleSize = QueryTraceSize();
+        traceIndex = 0;
+        if (!AdoptModuleSize(moduleSize)) outcome = Outcome::Mismatch;
+    }
+    busy = 0;
+    if (outcome == Outcome::New && !oldInternal) {
+        FillTrace();
+    } else if (outcome == Outcome::Existing) {
+        FetchTrace();
+    }
+}
+
+void CLiveInstrument::SetTraceSize(int size) {
+    traceSize = ClampTraceSize(size);
+    RestoreErrorDetection();
+    if (TraceNameSendable()) {
+        std::string catalog;
+        GetTraceCatalog(catalog);
+        if (catalog.find(traceName) != std::string::npos) DeleteTraceKeepName();
+        traceSize = std::max(traceSize, 1);
+        DefineTrace();
+        traceSize = ClampTraceSize(QueryTraceSize());
+    }
+    busy = 0;
+    traceIndex = 0;
+    const int sizeBefore = traceSize;
+    AllocateTraceBuffer();
+    if (traceSize != sizeBefore && TraceNameSendable()) {
+        const int sent = traceSize;
+        DeleteTraceKeepName();
+        DefineTrace();
+        const int moduleSize = QueryTraceSize();
+        if (moduleSize != sent) {
+            Host().MessageBox(kMsgCautionCannotAgree);
+            Host().MessageBox(kMsgErrorsMayOccur);
+            traceSize = std::max(1, std::min(sent, moduleSize));
+        }
+    }
+    FillTrace();
+}
+
+int CLiveInstrument::GetTraceSize(int refresh) {
+    if (TraceNameSendable() && refresh != 0) AdoptModuleSize(QueryTraceSize());
+    const int w = CurrentGroupLength();
+    traceIndex = std::max(0, std::min(traceIndex, traceSize - w));
+    return traceSize;
+}
+
+void CLiveInstrument::SendTrace() {
+    if (TraceNameInternal()) {
+        Host().MessageBox(kMsgCannotSendInternal);
+        return;
+    }
+    if (TraceNameEmpty()) {
+        Host().MessageBox(kMsgSetTraceNameFirst);
+        return;
+    }
+    CTraceBuffer& buffer = TraceData();
+    const int size = traceSize;
+    // The bytes sent always come from memory that exists: a buffer shorter than the trace is
+    // padded with zeros.
+    std::vector<unsigned char> padded;
+    const unsigned char* bytes = buffer.Data();
+    if (buffer.Size() < size) {
+        padded.assign(static_cast<std::size_t>(size), 0);
+        if (buffer.Size() > 0) std::copy_n(buffer.Data(), buffer.Size(), padded.begin());
+        bytes = padded.data();
+    }
+    BeginIo();
+    RestoreErrorDetection();
+    Check(Call(Entry().traceData, session, traceName, static_cast<ViInt32>(size), bytes));
+}
+
+void CLiveInstrument::FetchTrace() {
+    if (TraceNameInternal()) {
+        Host().MessageBox(kMsgCannotGetInternal);
+        return;
+    }
+    if (TraceNameEmpty()) {
+        Host().MessageBox(kMsgSetTraceNameFirst);
+        return;
+    }
+    CTraceBuffer& buffer = TraceData();
+    const int size = traceSize;
+    // The driver writes `size` bytes; a shorter buffer receives what fits.
+    std::vector<unsigned char> incoming;
+    unsigned char* target = buffer.Data();
+    if (buffer.Size() < size) {
+        incoming.assign(static_cast<std::size_t>(size), 0);
+        target = incoming.data();
+    }
+    BeginIo();
+    RestoreErrorDetection();
+    Check(Call(Entry().traceDataQ, session, traceName, static_cast<ViInt32>(size), target));
+    if (!incoming.empty() && buffer.Size() > 0) std::copy_n(incoming.begin(), buffer.Size(), buffer.Data());
+}
+
+void CLiveInstrument::TransferTrace() {
+    // Claim the instrument before switching the error query off, so that a refused re-entry
+    // leaves the driver's error detection as it was.
+    BeginIo();
+    RestoreErrorDetection();
+    const SDriverEntryPoints& e = Entry();
+    Call(e.errorQueryDetect, session, static_cast<ViBoolean>(0));
+    const int p = Port();
+    const int index = CDriverLibrary::WidthIndex(width[p]);
+    const tqt5150_traceTransfer_t fn = direction[p] != 0 ? e.sourTrace[index] : e.measTrace[index];
+    const ViStatus status = Call(fn, session, static_cast<ViInt16>(p), static_cast<const char*>(traceName));
+    busy = 0;
+    lastStatus = status;
+    if (status < 0) {
+        Call(e.errorQueryDetect, session, static_cast<ViBoolean>(1));
+        throw CUserException();
+    }
+    detectionSuspended = 1;
+}
+
+void CLiveInstrument::DeleteAllTraces() {
+    BeginIo();
+    RestoreErrorDetection();
+    Check(Call(Entry().traceDelAll, session));
+    ClearTraceName();
+}
+
+void CLiveInstrument::DeleteTrace() {
+    if (TraceNameSendable()) {
+        BeginIo();
+        RestoreErrorDetection();
+        Check(Call(Entry().traceDel, session, static_cast<const char*>(traceName)));
+    }
+    ClearTraceName();
+}
