@@ -1,0 +1,174 @@
+// The parsers of outside input inside the VISA library: search expressions, resource descriptors,
+// the bus configuration and the framing of replies on a byte stream.
+#include "visa/bus_config.h"
+#include "visa/message_framer.h"
+#include "visa/resource_expression.h"
+#include "visa/resource_name.h"
+#include "visa/visa.h"
+
+#include <gtest/gtest.h>
+
+using namespace sfpvisa;
+
+namespace {
+
+struct MatchCase {
+    const char* expression;
+    const char* name;
+    bool matches;
+};
+
+}  // namespace
+
+TEST(ResourceExpression, MatchesAsVisaDefines)
+{
+    const MatchCase cases[] = {
+        {"?*INSTR", "VXI0::40::INSTR", true},
+        {"?*INSTR", "GPIB0::9::3::INSTR", true},
+        {"?*INSTR", "TCPIP0::localhost::5025::SOCKET", false},
+        {"?*instr", "VXI0::40::INSTR", true},  // case does not matter
+        {"GPIB?*", "GPIB-VXI0::40::INSTR", true},
+        {"GPIB[0-9]*::?*INSTR", "GPIB0::9::INSTR", true},
+        {"GPIB[0-9]*::?*INSTR", "GPIB-VXI0::9::INSTR", false},
+        {"GPIB[^-]?*", "GPIB-VXI0::9::INSTR", false},
+        {"VXI0::4+::INSTR", "VXI0::44::INSTR", true},
+        {"VXI0::4+::INSTR", "VXI0::::INSTR", false},
+        {"(GPIB|VXI)?*INSTR", "VXI0::40::INSTR", true},
+        {"(GPIB|VXI)?*INSTR", "ASRL1::INSTR", false},
+        {"VXI0::40::INSTR", "VXI0::40::INSTR", true},
+        {"VXI0::4::INSTR", "VXI0::40::INSTR", false},  // the whole name must match
+        {"VXI0\\::40?*", "VXI0::40::INSTR", true},
+        {"a.b", "axb", false},  // '.' is a plain character
+        {"a.b", "a.b", true},
+    };
+    for (const MatchCase& c : cases) {
+        const ResourceExpression expression(c.expression);
+        ASSERT_TRUE(expression.Valid()) << c.expression;
+        EXPECT_EQ(expression.Matches(c.name), c.matches) << c.expression << " on " << c.name;
+    }
+}
+
+TEST(ResourceExpression, RefusesMalformedExpressions)
+{
+    for (const char* bad : {"", "*INSTR", "(GPIB", "GPIB)", "[abc", "?*{VI_ATTR_SLOT==5}", "x\\", "|+"}) {
+        EXPECT_FALSE(ResourceExpression(bad).Valid()) << bad;
+    }
+}
+
+TEST(ResourceName, CanonicalSpellings)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"gpib::9", "GPIB0::9::INSTR"},
+        {"GPIB1::9::3::INSTR", "GPIB1::9::3::INSTR"},
+        {"vxi::40", "VXI0::40::INSTR"},
+        {"GPIB-VXI0::40::instr", "GPIB-VXI0::40::INSTR"},
+        {"TCPIP::localhost::5025::SOCKET", "TCPIP0::LOCALHOST::5025::SOCKET"},
+    };
+    for (const auto& [text, canonical] : cases) {
+        const auto name = ResourceName::Parse(text);
+        ASSERT_TRUE(name.has_value()) << text;
+        EXPECT_EQ(name->canonical, canonical);
+    }
+    const auto socket = ResourceName::Parse("TCPIP0::127.0.0.1::5025::SOCKET");
+    ASSERT_TRUE(socket);
+    EXPECT_TRUE(socket->socket);
+    EXPECT_EQ(socket->host, "127.0.0.1");
+    EXPECT_EQ(socket->port, 5025);
+}
+
+TEST(ResourceName, RefusesWhatIsNotADescriptor)
+{
+    for (const char* bad : {"", "FOO0::1::INSTR", "GPIB0::31::INSTR", "GPIB0::9::32::INSTR", "VXI0::256::INSTR",
+                            "VXI0::40::SOCKET", "TCPIP::host::0::SOCKET", "TCPIP::host::99999::SOCKET",
+                            "GPIB0::::INSTR", "GPIBX::9::INSTR", "VXI0::40::1::INSTR"}) {
+        EXPECT_FALSE(ResourceName::Parse(bad).has_value()) << bad;
+    }
+    EXPECT_FALSE(ResourceName::Parse(std::string(300, 'G')).has_value());
+}
+
+TEST(BusConfig, ReadsEveryField)
+{
+    const BusConfig config = BusConfig::Parse(
+        "# a comment\n"
+        "\n"
+        "vxi::40  intf=VXI manf=0xE51 model=0x515 slot=5 backend=sim:one   # trailing comment\n"
+        "GPIB0::9::3::INSTR idn=\"MAKER, \\\"X\\\" 1\" backend=tcp:127.0.0.1:5025\n"
+        "GPIB-VXI0::41::INSTR slot=-1 la=41 fail=open,intf backend=none\r\n");
+    EXPECT_TRUE(config.Problems().empty());
+    ASSERT_EQ(config.Resources().size(), 3u);
+    const BusResource& vxi = config.Resources()[0];
+    EXPECT_EQ(vxi.descriptor, "VXI0::40::INSTR");
+    EXPECT_EQ(vxi.intfType, VI_INTF_VXI);
+    EXPECT_EQ(vxi.manfId, 0xE51);
+    EXPECT_EQ(vxi.modelCode, 0x515);
+    EXPECT_EQ(vxi.slot, 5);
+    EXPECT_EQ(vxi.logicalAddress, 40);  // taken from the descriptor
+    EXPECT_EQ(vxi.backend, BackendKind::Sim);
+    EXPECT_EQ(vxi.simName, "one");
+    const BusResource& gpib = config.Resources()[1];
+    EXPECT_EQ(gpib.intfType, VI_INTF_GPIB);
+    EXPECT_EQ(gpib.primary, 9);
+    EXPECT_EQ(gpib.secondary, 3);
+    EXPECT_FALSE(gpib.slot.has_value());
+    EXPECT_EQ(gpib.idn, "MAKER, \"X\" 1");
+    EXPECT_EQ(gpib.backend, BackendKind::Tcp);
+    EXPECT_EQ(gpib.host, "127.0.0.1");
+    EXPECT_EQ(gpib.port, 5025);
+    const BusResource& faulty = config.Resources()[2];
+    EXPECT_EQ(faulty.slot, -1);
+    EXPECT_EQ(faulty.openStatus, VI_ERROR_RSRC_NFOUND);
+    EXPECT_TRUE(faulty.intfTypeFails);
+    EXPECT_EQ(faulty.backend, BackendKind::None);
+}
+
+TEST(BusConfig, SkipsBadLinesAndSaysWhy)
+{
+    const BusConfig config = BusConfig::Parse(
+        "NOPE::1\n"
+        "VXI0::40::INSTR slot=five\n"
+        "VXI0::41::INSTR colour=red\n"
+        "VXI0::42::INSTR idn=\"unterminated\n"
+        "VXI0::43::INSTR backend=tcp:host:notaport\n"
+        "VXI0::44::INSTR manf=0x10000\n"
+        "VXI0::45::INSTR slot\n"
+        "VXI0::46::INSTR backend=sim\n"
+        "vxi::46 backend=sim\n");
+    ASSERT_EQ(config.Resources().size(), 1u);
+    EXPECT_EQ(config.Resources()[0].descriptor, "VXI0::46::INSTR");
+    ASSERT_EQ(config.Problems().size(), 8u);
+    EXPECT_EQ(config.Problems()[0].rfind("line 1:", 0), 0u);
+    EXPECT_NE(config.Problems()[7].find("twice"), std::string::npos);
+}
+
+TEST(BusConfig, MissingFileGivesAnEmptyBusAndAProblem)
+{
+    const BusConfig config = BusConfig::Load("/nonexistent/bus.cfg");
+    EXPECT_TRUE(config.Resources().empty());
+    ASSERT_EQ(config.Problems().size(), 1u);
+}
+
+TEST(MessageFramer, SplitsAtLineFeedsOutsideBlocksAndQuotes)
+{
+    MessageFramer framer;
+    const std::string stream = std::string("1;4\n#15ab\ncd;0\n-100,\"x#9\"\n") + "#0rest\n";
+    // Fed one byte at a time, as a slow connection delivers it.
+    for (char c : stream) {
+        framer.Feed(&c, 1);
+    }
+    std::string message;
+    ASSERT_TRUE(framer.Pop(message));
+    EXPECT_EQ(message, "1;4\n");
+    ASSERT_TRUE(framer.Pop(message));
+    EXPECT_EQ(message, "#15ab\ncd;0\n");
+    ASSERT_TRUE(framer.Pop(message));
+    EXPECT_EQ(message, "-100,\"x#9\"\n");
+    ASSERT_TRUE(framer.Pop(message));
+    EXPECT_EQ(message, "#0rest\n");
+    EXPECT_FALSE(framer.Pop(message));
+    framer.Feed("partial", 7);
+    EXPECT_FALSE(framer.HasMessage());
+    framer.Reset();
+    framer.Feed("\n", 1);
+    ASSERT_TRUE(framer.Pop(message));
+    EXPECT_EQ(message, "\n");  // the partial text was forgotten
+}
