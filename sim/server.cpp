@@ -40,6 +40,9 @@ bool ParseAddress(const std::string& text, std::uint16_t port, Endpoint& out) {
     return false;
 }
 
+// How long a connection looks for the next command after answering before it sleeps.
+constexpr int kSpinMicros = 100;
+
 std::string ErrnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
 // Sends everything or gives up (the client is gone or stopped reading for the send time-out).
@@ -175,6 +178,7 @@ void Server::Serve(UniqueFd socket) {
     Session session(m_module);
     std::string buffer(65536, '\0');
     const int one = 1;
+    bool justAnswered = false;
     for (;;) {
         // Deliver what is due; wait no longer than until the next delayed reply.
         int timeout = -1;
@@ -188,14 +192,29 @@ void Server::Serve(UniqueFd socket) {
             }
             if (!SendAll(socket.Get(), r->bytes)) return;
             session.TakeReply();
+            justAnswered = true;
         }
-        pollfd fds[2] = {{socket.Get(), POLLIN, 0}, {m_stopRead.Get(), POLLIN, 0}};
-        const int ready = ::poll(fds, 2, timeout);
-        if (ready < 0 && errno != EINTR) return;
-        if (fds[1].revents != 0) return;
-        if (fds[0].revents == 0) continue;
-        const ssize_t n = ::recv(socket.Get(), buffer.data(), buffer.size(), 0);
-        if (n < 0 && errno == EINTR) continue;
+        ssize_t n = -1;
+        if (justAnswered && timeout < 0) {
+            // A client in a query loop sends its next command right after reading a reply.
+            // Looking for it briefly before sleeping saves the wake-up of this thread, which
+            // dominates a loopback round trip on a virtual machine.
+            justAnswered = false;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(kSpinMicros);
+            do {
+                n = ::recv(socket.Get(), buffer.data(), buffer.size(), MSG_DONTWAIT);
+            } while (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) &&
+                     std::chrono::steady_clock::now() < until);
+        }
+        if (n < 0) {
+            pollfd fds[2] = {{socket.Get(), POLLIN, 0}, {m_stopRead.Get(), POLLIN, 0}};
+            const int ready = ::poll(fds, 2, timeout);
+            if (ready < 0 && errno != EINTR) return;
+            if (fds[1].revents != 0) return;
+            if (fds[0].revents == 0) continue;
+            n = ::recv(socket.Get(), buffer.data(), buffer.size(), 0);
+            if (n < 0 && errno == EINTR) continue;
+        }
         if (n <= 0) return;
         // Acknowledge at once: a client whose socket delays small writes (Nagle) would
         // otherwise wait for our delayed acknowledgement before sending its next command.
