@@ -19,19 +19,20 @@ struct XFreeDeleter {
 
 CXWindow::CXWindow(const CXDisplay& display, Kind kind, const std::string& title, int x, int y,
                    int width, int height, ::Window transientFor)
-    : m_display(display), m_width(std::max(width, 1)), m_height(std::max(height, 1))
+    : m_display(display), m_x(x), m_y(y), m_width(std::max(width, 1)), m_height(std::max(height, 1))
 {
     Display* dpy = m_display.Get();
     XSetWindowAttributes attributes{};
-    attributes.background_pixel = WhitePixel(dpy, m_display.ScreenNumber());
+    // No background: the framework paints every pixel, and X clearing first would flicker.
+    attributes.background_pixmap = None;
     attributes.border_pixel = BlackPixel(dpy, m_display.ScreenNumber());
     attributes.bit_gravity = NorthWestGravity;
     attributes.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
-                            ButtonReleaseMask | PointerMotionMask | EnterWindowMask |
-                            LeaveWindowMask | FocusChangeMask | StructureNotifyMask;
+                            ButtonReleaseMask | PointerMotionMask | FocusChangeMask |
+                            StructureNotifyMask;
     m_window = XCreateWindow(dpy, m_display.Root(), x, y, static_cast<unsigned>(m_width),
                              static_cast<unsigned>(m_height), 0, CopyFromParent, InputOutput,
-                             CopyFromParent, CWBackPixel | CWBorderPixel | CWBitGravity | CWEventMask,
+                             CopyFromParent, CWBackPixmap | CWBorderPixel | CWBitGravity | CWEventMask,
                              &attributes);
 
     Atom protocols[] = {m_display.wmDeleteWindow};
@@ -66,7 +67,7 @@ CXWindow::CXWindow(const CXDisplay& display, Kind kind, const std::string& title
         }
     }
 
-    SetFixedSizeHints(x, y);
+    SetFixedSizeHints();
     SetTitle(title);
     XDefineCursor(dpy, m_window, m_display.ArrowCursor());
 
@@ -82,15 +83,15 @@ CXWindow::~CXWindow()
     }
 }
 
-void CXWindow::SetFixedSizeHints(int x, int y)
+void CXWindow::SetFixedSizeHints()
 {
     std::unique_ptr<XSizeHints, XFreeDeleter> hints(XAllocSizeHints());
     if (!hints) {
         return;
     }
     hints->flags = PPosition | USPosition | PSize | PMinSize | PMaxSize;
-    hints->x = x;
-    hints->y = y;
+    hints->x = m_x;
+    hints->y = m_y;
     hints->width = hints->min_width = hints->max_width = m_width;
     hints->height = hints->min_height = hints->max_height = m_height;
     XSetWMNormalHints(m_display.Get(), m_window, hints.get());
@@ -104,15 +105,23 @@ void CXWindow::SetTitle(const std::string& title)
                     reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
 }
 
-void CXWindow::SetGeometry(int x, int y, int width, int height)
+void CXWindow::Move(int x, int y)
+{
+    m_x = x;
+    m_y = y;
+    SetFixedSizeHints();
+    XMoveWindow(m_display.Get(), m_window, x, y);
+}
+
+void CXWindow::Resize(int width, int height)
 {
     m_width = std::max(width, 1);
     m_height = std::max(height, 1);
     // The hints change first: a window manager holding the old minimum and maximum would
     // otherwise refuse the new size.
-    SetFixedSizeHints(x, y);
-    XMoveResizeWindow(m_display.Get(), m_window, x, y, static_cast<unsigned>(m_width),
-                      static_cast<unsigned>(m_height));
+    SetFixedSizeHints();
+    XResizeWindow(m_display.Get(), m_window, static_cast<unsigned>(m_width),
+                  static_cast<unsigned>(m_height));
     cairo_xlib_surface_set_size(m_surface.get(), m_width, m_height);
 }
 
@@ -151,7 +160,7 @@ void CXWindow::Present(cairo_surface_t* source, const XRectangle* clip)
     if (source == nullptr || !m_surface) {
         return;
     }
-    CairoContextPtr cr(cairo_create(m_surface.get()));
+    std::unique_ptr<cairo_t, ContextDeleter> cr(cairo_create(m_surface.get()));
     if (clip != nullptr) {
         cairo_rectangle(cr.get(), clip->x, clip->y, clip->width, clip->height);
     } else {

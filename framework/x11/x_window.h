@@ -8,16 +8,6 @@
 
 class CXDisplay;
 
-struct CairoSurfaceDeleter {
-    void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
-};
-using CairoSurfacePtr = std::unique_ptr<cairo_surface_t, CairoSurfaceDeleter>;
-
-struct CairoContextDeleter {
-    void operator()(cairo_t* cr) const { cairo_destroy(cr); }
-};
-using CairoContextPtr = std::unique_ptr<cairo_t, CairoContextDeleter>;
-
 // One top-level X window and the cairo surface that draws into it. The window has a fixed size
 // (equal minimum and maximum size hints, so window managers offer no resizing or maximising),
 // asks for the close message WM_DELETE_WINDOW instead of being killed, and can be made transient
@@ -40,8 +30,12 @@ public:
     int Height() const { return m_height; }
 
     void SetTitle(const std::string& title);
-    // Moves and resizes the window; the size hints follow, so the new size is fixed again.
-    void SetGeometry(int x, int y, int width, int height);
+    int X() const { return m_x; }
+    int Y() const { return m_y; }
+    // Moves the window's top-left corner on the desktop.
+    void Move(int x, int y);
+    // Changes the size; the size hints follow, so the new size is fixed again.
+    void Resize(int width, int height);
     void Show();
     void Hide();
     bool Visible() const { return m_mapped; }
@@ -54,11 +48,20 @@ public:
     void Present(cairo_surface_t* source, const XRectangle* clip = nullptr);
 
 private:
-    void SetFixedSizeHints(int x, int y);
+    struct SurfaceDeleter {
+        void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+    };
+    struct ContextDeleter {
+        void operator()(cairo_t* cr) const { cairo_destroy(cr); }
+    };
+
+    void SetFixedSizeHints();
 
     const CXDisplay& m_display;
     ::Window m_window = None;
-    CairoSurfacePtr m_surface;
+    std::unique_ptr<cairo_surface_t, SurfaceDeleter> m_surface;
+    int m_x;
+    int m_y;
     int m_width;
     int m_height;
     bool m_mapped = false;

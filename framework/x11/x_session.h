@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cairo.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "framework/keyboard_state.h"
+#include "framework/types.h"
+
+// One piece of input from the X server in the framework's terms. Kept free of Xlib's names:
+// Xlib defines macros such as None and Expose that collide with ordinary C++ names, so only the
+// X side of this folder ever includes Xlib.
+struct NativeInput {
+    enum class Kind {
+        MouseDown,
+        MouseUp,
+        MouseDoubleClick,  // instead of the second press of a double click
+        MouseMove,
+        KeyDown,
+        KeyUp,
+        Char,
+        Close,             // the window manager's close request (WM_DELETE_WINDOW)
+        Moved,             // point: the window's new top left on the desktop
+        Repaint,           // the window was exposed before any pixels were presented
+        ModifiersChanged,
+    };
+    Kind kind = Kind::MouseMove;
+    std::uint64_t window = 0;
+    CPoint point;
+    bool rightButton = false;
+    UINT key = 0;       // virtual key code, KeyDown and KeyUp
+    char32_t ch = 0;    // Char
+    ModifierState modifiers;  // held at the time of the event
+};
+
+// The X side of the desktop presenter: the connection, one fixed-size X window per top-level
+// window, cursors, the bell, and X events turned into NativeInput. All Xlib calls of the
+// program are made here.
+class CXSession {
+public:
+    enum class WindowKind { Frame, Dialog };
+
+    // Connects to the display (empty name: the DISPLAY environment variable). Returns null
+    // with `error` set when there is no display.
+    static std::unique_ptr<CXSession> Open(const std::string& displayName, std::string& error);
+
+private:
+    struct State;
+
+public:
+    explicit CXSession(std::unique_ptr<State> state);
+    ~CXSession();
+    CXSession(const CXSession&) = delete;
+    CXSession& operator=(const CXSession&) = delete;
+
+    // A new window, unmapped, at `rect` on the desktop. Dialogs are transient for `owner` (an
+    // id from CreateWindow; 0 for a dialog means the main window).
+    std::uint64_t CreateWindow(const std::string& title, const CRect& rect, WindowKind kind, std::uint64_t owner);
+    void DestroyWindow(std::uint64_t id);
+    void SetTitle(std::uint64_t id, const std::string& title);
+    // Moves and resizes; the new size is fixed again for the user.
+    void SetBounds(std::uint64_t id, const CRect& rect);
+    void Show(std::uint64_t id, bool show);
+    // Copies the `dirty` part of `surface` onto the window. The surface is kept to answer
+    // later exposes, until the next Present or a resize.
+    void Present(std::uint64_t id, cairo_surface_t* surface, const CRect& dirty);
+    void SetWaitCursor(bool wait);
+    void Beep();
+    CSize DesktopSize() const;
+
+    // The next input. Without `wait`, returns nothing when no input is pending; with it,
+    // blocks until some arrives. Sets `disconnected` when the display connection is gone.
+    std::optional<NativeInput> NextInput(bool wait, bool& disconnected);
+
+private:
+    std::unique_ptr<State> m_state;
+};
