@@ -40,7 +40,9 @@ public:
     // The entry under a point of the open list (top-level coordinates), or -1.
     int EntryAt(CPoint topLevelPoint) const;
 
-    UINT OnGetDlgCode() override { return DLGC_WANTARROWS | DLGC_WANTCHARS; }
+    UINT OnGetDlgCode() override {
+        return DLGC_WANTARROWS | DLGC_WANTCHARS | (m_open ? DLGC_WANTALLKEYS : 0u);
+    }
     bool HasOpenPopup() const override { return m_open; }
     void PaintPopup(CDC& dc) override;
     bool PopupMouse(const InputEvent& event) override;
@@ -54,8 +56,13 @@ protected:
     void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) override;
     void OnSetFocus(CWnd* oldWnd) override;
     void OnKillFocus(CWnd* newWnd) override;
+    void TakeOverFrom(CWnd& old) override;
 
 private:
+    void Close();
+    int VisibleCount() const;
+    void KeepHotVisible();
+    bool m_pressOnBox = false;
     void Choose(int index);  // a user choice: select, close, notify
     void MoveSelection(int index);  // closed-box keyboard change
     int ItemHeight() const;

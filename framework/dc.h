@@ -48,6 +48,8 @@ public:
     explicit CDC(cairo_surface_t* target);
     // Draws through a context owned by someone else (the framework's paint pass).
     explicit CDC(cairo_t* context);
+    // Draws through a context; with takeOwnership the CDC destroys it.
+    CDC(cairo_t* context, bool takeOwnership);
     ~CDC();
     CDC(const CDC&) = delete;
     CDC& operator=(const CDC&) = delete;
@@ -112,6 +114,10 @@ public:
     // Copies the bitmap unscaled with its top left at (x, y).
     void DrawBitmap(int x, int y, const CBitmap& bitmap);
 
+    // Width and height of the text in the font, without a window to draw on.
+    static CSize MeasureText(const CFont& font, std::string_view text);
+    static TextMetrics MeasureFont(const CFont& font);
+
     // Strips prefix marks: "&File" -> "File", "&&" -> "&"; reports the underlined index.
     static std::string StripPrefix(std::string_view text, int* underlinedIndex = nullptr);
     // The text as valid UTF-8 (invalid bytes taken as Latin-1).
@@ -129,7 +135,9 @@ private:
     };
     void ApplyFont() const;
     void SetSource(COLORREF colour) const;
-    void StrokeSegment(CPoint a, CPoint b, bool skipLast);
+    void StrokeSegment(CPoint a, CPoint b);
+    void FillPixels(const CRect& rect, COLORREF colour);
+    void EllipsePath(const CRect& rect, double inset) const;
 
     cairo_t* m_cr = nullptr;
     bool m_owned = false;

@@ -63,11 +63,15 @@ protected:
     bool OnCommand(UINT id, UINT code, CWnd* control) override;
     void OnClose() override;  // the close box: IDCANCEL
     COLORREF GetBackgroundColour() const override;
+    bool WantsDoubleClicks() const override { return false; }
+    // Sets the template and owner used by the next Create() or DoModal().
+    void SetTemplate(const DialogTemplate& dialogTemplate, CWnd* parent);
 
 private:
     bool Build(CWnd* parent, bool modal);
     void CreateControls();
 
+    int m_templateId = 0;
     DialogTemplate m_template;
     CWnd* m_parentForCreate = nullptr;
     bool m_modal = false;

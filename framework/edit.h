@@ -49,4 +49,7 @@ private:
     int m_caret = 0;
     int m_scrollX = 0;
     bool m_selecting = false;
+
+protected:
+    void TakeOverFrom(CWnd& old) override;
 };

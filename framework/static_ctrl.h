@@ -24,6 +24,8 @@ protected:
     void OnPaint(CDC& dc) override;
     void OnLButtonDown(UINT flags, CPoint point) override;
     void OnLButtonDblClk(UINT flags, CPoint point) override;
+    bool OnEraseBkgnd(CDC& dc) override;
+    void TakeOverFrom(CWnd& old) override;
 
 private:
     CBitmap m_bitmap;

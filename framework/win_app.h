@@ -3,6 +3,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "framework/keyboard_state.h"
@@ -95,6 +96,11 @@ public:
     CWnd* m_pFocus = nullptr;
     CWnd* m_pCapture = nullptr;
 
+    // Whether the pointer is a window that exists now.
+    bool IsLive(const CWnd* wnd) const { return wnd != nullptr && m_live.count(wnd) != 0; }
+    // A control opened or closed a popup (an open list, a menu) drawn over its top level.
+    void SetPopupOpen(CWnd* owner, bool open);
+
 private:
     friend class CWnd;
     friend class CDialog;
@@ -127,6 +133,9 @@ private:
     int m_exitCode = 0;
     std::vector<CDialog*> m_modalStack;
     std::vector<CWnd*> m_topLevels;
+    std::unordered_set<const CWnd*> m_live;
+    std::vector<CWnd*> m_popupOwners;
+    int m_dispatchDepth = 0;
     std::vector<std::unique_ptr<CWnd>> m_adopted;
     std::vector<std::unique_ptr<CWnd>> m_buried;
     int m_loopDepth = 0;

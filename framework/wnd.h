@@ -129,6 +129,8 @@ public:
     void ScreenToClient(CRect* r) const;
     // The client origin in the top-level window's drawn area.
     CPoint ClientOriginInTopLevel() const;
+    // The window's rectangle in the top-level window's drawn area.
+    CRect RectInTopLevel() const;
     // Converts a point from this window's client coordinates to the other's.
     CPoint MapPointTo(const CWnd* other, CPoint p) const;
     void CenterWindow(CWnd* alternateOwner = nullptr);
@@ -243,6 +245,11 @@ protected:
     // Any other message (WM_USER and up, or unhandled ones).
     virtual LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
+    // SubclassDlgItem: copy the class's own state from the control being replaced.
+    virtual void TakeOverFrom(CWnd& /*old*/) {}
+    // False for windows that take a double click as a second press (dialogs).
+    virtual bool WantsDoubleClicks() const { return true; }
+
     // Text font to draw this window with.
     const CFont& EffectiveFont() const;
 
@@ -251,11 +258,11 @@ private:
     friend class CDialog;
     struct TopLevel;
     static void AdoptWindow(std::unique_ptr<CWnd> wnd);
+    static void SetFocusTo(CWinApp* app, CWnd* target);
     void AttachToParent(CWnd* parent, CWnd* before);
-    void DestroyRecursive();
-    void PostNcDestroyRecursive(std::vector<CWnd*>& order);
+    void DestroyRecursive(std::vector<CWnd*>& order);
+    void PaintSelf(cairo_t* cr, const CRect& clip);
     void ResizeSurface();
-    CRect RectInTopLevel() const;
 
     int m_id = 0;
     CRect m_rect;  // in parent client coordinates (top level: outer rect on the desktop)

@@ -1,0 +1,84 @@
+#include "framework/classic_look.h"
+
+#include "framework/system_colours.h"
+
+namespace classic {
+
+void DrawRaisedEdge(CDC& dc, const CRect& rect) {
+    dc.Draw3dRect(rect, GetSysColor(COLOR_BTNHIGHLIGHT), GetSysColor(COLOR_3DDKSHADOW));
+    CRect inner = rect;
+    inner.DeflateRect(1);
+    dc.Draw3dRect(inner, GetSysColor(COLOR_3DLIGHT), GetSysColor(COLOR_BTNSHADOW));
+}
+
+void DrawSunkenEdge(CDC& dc, const CRect& rect) {
+    dc.Draw3dRect(rect, GetSysColor(COLOR_BTNSHADOW), GetSysColor(COLOR_BTNHIGHLIGHT));
+    CRect inner = rect;
+    inner.DeflateRect(1);
+    dc.Draw3dRect(inner, GetSysColor(COLOR_3DDKSHADOW), GetSysColor(COLOR_3DLIGHT));
+}
+
+void DrawEtchedFrame(CDC& dc, const CRect& rect) {
+    CRect outer = rect;
+    outer.right -= 1;
+    outer.bottom -= 1;
+    dc.FrameRect(outer, GetSysColor(COLOR_BTNSHADOW));
+    CRect inner = rect;
+    inner.left += 1;
+    inner.top += 1;
+    dc.FrameRect(inner, GetSysColor(COLOR_BTNHIGHLIGHT));
+}
+
+void DrawFocusRect(CDC& dc, const CRect& r) {
+    const COLORREF c = RGB(0, 0, 0);
+    for (int x = r.left; x < r.right; x += 2) {
+        dc.SetPixel(x, r.top, c);
+        dc.SetPixel(x, r.bottom - 1, c);
+    }
+    for (int y = r.top; y < r.bottom; y += 2) {
+        dc.SetPixel(r.left, y, c);
+        dc.SetPixel(r.right - 1, y, c);
+    }
+}
+
+void DrawPushButton(CDC& dc, const CRect& rect, const std::string& text, const CFont& font,
+                    bool pressed, bool focused, bool isDefault, bool enabled) {
+    CRect r = rect;
+    dc.FillSolidRect(r, GetSysColor(COLOR_BTNFACE));
+    if (isDefault || focused) {
+        dc.FrameRect(r, RGB(0, 0, 0));
+        r.DeflateRect(1);
+    }
+    if (pressed) {
+        dc.FrameRect(r, GetSysColor(COLOR_BTNSHADOW));
+    } else {
+        DrawRaisedEdge(dc, r);
+    }
+    CRect textRect = r;
+    textRect.DeflateRect(2);
+    if (pressed) textRect.OffsetRect(1, 1);
+    CDCSaver saver(dc);
+    dc.SelectObject(font);
+    dc.SetBkMode(TRANSPARENT);
+    dc.SetTextColor(enabled ? GetSysColor(COLOR_BTNTEXT) : GetSysColor(COLOR_GRAYTEXT));
+    dc.DrawText(text, textRect, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    if (focused) {
+        CRect f = r;
+        f.DeflateRect(3);
+        DrawFocusRect(dc, f);
+    }
+}
+
+void DrawArrow(CDC& dc, const CRect& rect, bool up, bool enabled) {
+    const COLORREF c = enabled ? RGB(0, 0, 0) : GetSysColor(COLOR_GRAYTEXT);
+    int size = std::min(rect.Width() / 2, rect.Height() / 2);
+    size = std::clamp(size, 1, 4);
+    const int cx = rect.left + rect.Width() / 2;
+    const int top = rect.top + (rect.Height() - size) / 2;
+    for (int i = 0; i < size; ++i) {
+        const int row = up ? top + i : top + size - 1 - i;
+        dc.FillSolidRect(CRect(cx - i, row, cx + i + 1, row + 1), c);
+    }
+}
+
+}  // namespace classic

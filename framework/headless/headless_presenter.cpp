@@ -1,0 +1,528 @@
+#include "framework/headless/headless_presenter.h"
+
+#include <functional>
+
+#include "framework/button.h"
+#include "framework/combo_box.h"
+#include "framework/dialog.h"
+#include "framework/edit.h"
+#include "framework/frame_wnd.h"
+#include "framework/message_box.h"
+#include "framework/scroll_bar.h"
+#include "framework/win_app.h"
+#include "framework/wnd.h"
+
+namespace {
+
+std::vector<char32_t> DecodeUtf8(const std::string& s) {
+    std::vector<char32_t> out;
+    for (size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
+        if (i + len > s.size()) len = 1;
+        char32_t cp = len == 1 ? c : (c & (0x7F >> len));
+        for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        out.push_back(cp);
+        i += len;
+    }
+    return out;
+}
+
+CWnd* FindInTree(CWnd* root, int id) {
+    if (root == nullptr) return nullptr;
+    for (CWnd* c : root->GetChildren()) {
+        if (c->GetDlgCtrlID() == id) return c;
+    }
+    for (CWnd* c : root->GetChildren()) {
+        if (CWnd* found = FindInTree(c, id)) return found;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+CHeadlessPresenter::CHeadlessPresenter(CSize desktop) : m_desktop(desktop) {}
+
+CWinApp& CHeadlessPresenter::App() const { return *AfxGetApp(); }
+
+NativeWindowId CHeadlessPresenter::CreateNativeWindow(CWnd& window, const NativeWindowSpec& spec) {
+    const NativeWindowId id = m_nextId++;
+    HeadlessWindow w;
+    w.window = &window;
+    w.title = spec.title;
+    w.screenRect = spec.screenRect;
+    w.role = spec.role;
+    m_windows[id] = w;
+    return id;
+}
+
+void CHeadlessPresenter::DestroyNativeWindow(NativeWindowId id) { m_windows.erase(id); }
+
+void CHeadlessPresenter::SetNativeTitle(NativeWindowId id, const std::string& title) {
+    if (auto it = m_windows.find(id); it != m_windows.end()) it->second.title = title;
+}
+
+void CHeadlessPresenter::SetNativeBounds(NativeWindowId id, const CRect& screenRect) {
+    if (auto it = m_windows.find(id); it != m_windows.end()) it->second.screenRect = screenRect;
+}
+
+void CHeadlessPresenter::ShowNativeWindow(NativeWindowId id, bool show) {
+    if (auto it = m_windows.find(id); it != m_windows.end()) it->second.shown = show;
+}
+
+void CHeadlessPresenter::Present(NativeWindowId id, cairo_surface_t*, const CRect&) {
+    if (auto it = m_windows.find(id); it != m_windows.end()) ++it->second.presents;
+}
+
+const HeadlessWindow* CHeadlessPresenter::Window(NativeWindowId id) const {
+    auto it = m_windows.find(id);
+    return it == m_windows.end() ? nullptr : &it->second;
+}
+
+std::vector<const HeadlessWindow*> CHeadlessPresenter::Windows() const {
+    std::vector<const HeadlessWindow*> out;
+    for (const auto& [id, w] : m_windows) out.push_back(&w);
+    return out;
+}
+
+void CHeadlessPresenter::OnModalStarted(CWnd& dialog) {
+    if (auto* box = DynamicDowncast<CMessageBox>(&dialog)) {
+        m_boxes.push_back({box->Text(), box->Caption(), box->Type()});
+    } else {
+        m_modalTitles.push_back(dialog.GetWindowText());
+    }
+}
+
+void CHeadlessPresenter::OnModalEnded(CWnd&) {}
+
+bool CHeadlessPresenter::PumpEvents(bool wait) {
+    if (!wait || AfxGetApp() == nullptr || App().ModalStack().empty()) return false;
+    return AnswerTopModal();
+}
+
+// Answers the top modal dialog through the real input path; a dialog that is still open
+// after its answer is cancelled, so that a test can never hang on it.
+bool CHeadlessPresenter::AnswerTopModal() {
+    CDialog* dialog = App().ModalStack().back();
+    auto pressButton = [&](int id) {
+        if (CWnd* b = dialog->GetDlgItem(id); b != nullptr && b->IsWindowVisible() && b->IsWindowEnabled()) {
+            Click(*b, b->GetClientRect().CenterPoint());
+        } else {
+            dialog->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<UINT>(id), BN_CLICKED), 0);
+        }
+    };
+    ++m_answering;
+    if (DynamicDowncast<CMessageBox>(dialog) != nullptr) {
+        if (m_boxAction) {
+            auto action = m_boxAction;
+            action(*this, *dialog);
+        }
+        if (!dialog->IsEnded() && dialog->IsWindow()) pressButton(IDOK);
+    } else if (m_answers.empty()) {
+        m_unanswered.push_back(dialog->GetWindowText());
+        pressButton(IDCANCEL);
+    } else {
+        ModalAnswer answer = std::move(m_answers.front());
+        m_answers.pop_front();
+        switch (answer.kind) {
+            case ModalAnswer::Kind::Ok: pressButton(IDOK); break;
+            case ModalAnswer::Kind::Cancel: pressButton(IDCANCEL); break;
+            case ModalAnswer::Kind::ChooseEntry:
+                if (answer.index >= 0) {
+                    ChooseListIndex(answer.controlId, answer.index);
+                } else {
+                    ChooseListEntry(answer.controlId, answer.entry);
+                }
+                if (!dialog->IsEnded()) pressButton(IDOK);
+                break;
+            case ModalAnswer::Kind::Custom:
+                if (answer.custom) answer.custom(*this, *dialog);
+                break;
+        }
+    }
+    if (!dialog->IsEnded() && dialog->IsWindow()) {
+        m_unanswered.push_back(dialog->GetWindowText());
+        dialog->EndDialog(IDCANCEL);
+    }
+    --m_answering;
+    return true;
+}
+
+void CHeadlessPresenter::SetModifiers(const ModifierState& mods) {
+    m_mods = mods;
+    if (AfxGetApp() == nullptr) return;
+    App().Keyboard().SetModifiers(mods);
+}
+
+void CHeadlessPresenter::HoldAlt(bool down) {
+    ModifierState m = m_mods;
+    m.alt = down;
+    SetModifiers(m);
+}
+void CHeadlessPresenter::HoldShift(bool down) {
+    ModifierState m = m_mods;
+    m.shift = down;
+    SetModifiers(m);
+}
+void CHeadlessPresenter::HoldCtrl(bool down) {
+    ModifierState m = m_mods;
+    m.ctrl = down;
+    SetModifiers(m);
+}
+void CHeadlessPresenter::HoldInsert(bool down) {
+    ModifierState m = m_mods;
+    m.insert = down;
+    SetModifiers(m);
+}
+void CHeadlessPresenter::HoldDelete(bool down) {
+    ModifierState m = m_mods;
+    m.del = down;
+    SetModifiers(m);
+}
+
+void CHeadlessPresenter::Send(CWnd& window, const InputEvent& event) {
+    if (AfxGetApp() == nullptr || !App().IsLive(&window)) return;
+    InputEvent e = event;
+    e.hasModifiers = true;
+    e.modifiers = m_mods;
+    App().DispatchInput(*window.GetTopLevelParent(), e);
+}
+
+InputEvent CHeadlessPresenter::MouseEvent(InputType type, CWnd& window, CPoint point, MouseButton button) {
+    InputEvent e;
+    e.type = type;
+    e.point = point + window.ClientOriginInTopLevel();
+    e.button = button;
+    return e;
+}
+
+void CHeadlessPresenter::MouseDown(CWnd& window, CPoint point, MouseButton button) {
+    Send(window, MouseEvent(InputType::MouseDown, window, point, button));
+}
+
+void CHeadlessPresenter::MouseUp(CWnd& window, CPoint point, MouseButton button) {
+    if (AfxGetApp() == nullptr || !App().IsLive(&window)) return;
+    Send(window, MouseEvent(InputType::MouseUp, window, point, button));
+}
+
+void CHeadlessPresenter::MouseMove(CWnd& window, CPoint point) {
+    Send(window, MouseEvent(InputType::MouseMove, window, point, MouseButton::Left));
+}
+
+void CHeadlessPresenter::Click(CWnd& window, CPoint point, MouseButton button) {
+    // The window may go away with the press: the release then goes to its top level.
+    CWnd* top = window.GetTopLevelParent();
+    InputEvent down = MouseEvent(InputType::MouseDown, window, point, button);
+    InputEvent up = down;
+    up.type = InputType::MouseUp;
+    Send(*top, down);
+    if (AfxGetApp() != nullptr && App().IsLive(top)) Send(*top, up);
+}
+
+void CHeadlessPresenter::DoubleClick(CWnd& window, CPoint point, MouseButton button) {
+    CWnd* top = window.GetTopLevelParent();
+    InputEvent e = MouseEvent(InputType::MouseDown, window, point, button);
+    const InputType sequence[] = {InputType::MouseDown, InputType::MouseUp, InputType::MouseDoubleClick,
+                                  InputType::MouseUp};
+    for (InputType t : sequence) {
+        if (AfxGetApp() == nullptr || !App().IsLive(top)) return;
+        e.type = t;
+        Send(*top, e);
+    }
+}
+
+namespace {
+
+CPoint CentreOf(CWnd& w) { return w.GetClientRect().CenterPoint(); }
+
+}  // namespace
+
+bool CHeadlessPresenter::ClickControl(int id, MouseButton button) {
+    CWnd* c = FindControl(id);
+    if (c == nullptr || !c->IsWindowVisible()) return false;
+    Click(*c, CentreOf(*c), button);
+    return true;
+}
+
+bool CHeadlessPresenter::DoubleClickControl(int id, MouseButton button) {
+    CWnd* c = FindControl(id);
+    if (c == nullptr || !c->IsWindowVisible()) return false;
+    DoubleClick(*c, CentreOf(*c), button);
+    return true;
+}
+
+bool CHeadlessPresenter::MouseDownControl(int id, MouseButton button) {
+    CWnd* c = FindControl(id);
+    if (c == nullptr || !c->IsWindowVisible()) return false;
+    MouseDown(*c, CentreOf(*c), button);
+    return true;
+}
+
+bool CHeadlessPresenter::MouseUpControl(int id, MouseButton button) {
+    CWnd* c = FindControl(id);
+    if (c == nullptr || !c->IsWindowVisible()) return false;
+    MouseUp(*c, CentreOf(*c), button);
+    return true;
+}
+
+void CHeadlessPresenter::KeyDown(UINT vk) {
+    if (vk == VK_MENU) m_mods.alt = true;
+    if (vk == VK_SHIFT) m_mods.shift = true;
+    if (vk == VK_CONTROL) m_mods.ctrl = true;
+    CWnd* target = ActiveWindow();
+    if (target == nullptr) return;
+    InputEvent e;
+    e.type = InputType::KeyDown;
+    e.key = vk;
+    Send(*target, e);
+}
+
+void CHeadlessPresenter::KeyUp(UINT vk) {
+    if (vk == VK_MENU) m_mods.alt = false;
+    if (vk == VK_SHIFT) m_mods.shift = false;
+    if (vk == VK_CONTROL) m_mods.ctrl = false;
+    CWnd* target = ActiveWindow();
+    if (target == nullptr) return;
+    InputEvent e;
+    e.type = InputType::KeyUp;
+    e.key = vk;
+    Send(*target, e);
+}
+
+void CHeadlessPresenter::PressKey(UINT vk) {
+    KeyDown(vk);
+    KeyUp(vk);
+}
+
+void CHeadlessPresenter::TypeChar(char32_t ch) {
+    CWnd* target = ActiveWindow();
+    if (target == nullptr) return;
+    InputEvent e;
+    e.type = InputType::Char;
+    e.ch = ch;
+    Send(*target, e);
+}
+
+void CHeadlessPresenter::TypeText(const std::string& utf8) {
+    for (char32_t c : DecodeUtf8(utf8)) TypeChar(c);
+}
+
+bool CHeadlessPresenter::FocusControl(int id) {
+    CWnd* c = FindControl(id);
+    if (c == nullptr) return false;
+    if (auto* d = DynamicDowncast<CDialog>(c->GetParent())) {
+        d->GotoDlgCtrl(c);
+    } else {
+        c->SetFocus();
+    }
+    App().PumpPending();
+    return CWnd::GetFocus() == c;
+}
+
+bool CHeadlessPresenter::ChooseMenu(const std::string& popupText, const std::string& itemText) {
+    auto* frame = DynamicDowncast<CFrameWnd>(App().GetMainWnd());
+    if (frame == nullptr) return false;
+    const MenuTemplate& menu = frame->GetMenu();
+    auto same = [](const std::string& a, const std::string& b) {
+        return a == b || CDC::StripPrefix(a) == b || CDC::StripPrefix(a) == CDC::StripPrefix(b);
+    };
+    for (size_t p = 0; p < menu.popups.size(); ++p) {
+        if (!same(menu.popups[p].text, popupText)) continue;
+        for (size_t i = 0; i < menu.popups[p].items.size(); ++i) {
+            const MenuItem& item = menu.popups[p].items[i];
+            if (!item.separator && same(item.text, itemText)) return ChooseMenuCommand(item.id);
+        }
+    }
+    return false;
+}
+
+bool CHeadlessPresenter::ChooseMenuCommand(UINT commandId) {
+    auto* frame = DynamicDowncast<CFrameWnd>(App().GetMainWnd());
+    int popup = -1, item = -1;
+    if (frame == nullptr || !frame->FindMenuItem(commandId, &popup, &item)) return false;
+    const CPoint origin = frame->ClientOriginInTopLevel();
+    if (frame->OpenPopupIndex() != popup) {
+        Click(*frame, frame->PopupTitleRect(popup).CenterPoint() - origin);
+    }
+    if (!App().IsLive(frame) || frame->OpenPopupIndex() != popup) return false;
+    Click(*frame, frame->PopupItemRect(popup, item).CenterPoint() - origin);
+    return true;
+}
+
+bool CHeadlessPresenter::ChooseListEntry(int listId, const std::string& entryText) {
+    auto* combo = DynamicDowncast<CComboBox>(FindControl(listId));
+    if (combo == nullptr) return false;
+    int index = -1;
+    for (int i = 0; i < combo->GetCount(); ++i) {
+        if (combo->GetLBText(i) == entryText) {
+            index = i;
+            break;
+        }
+    }
+    if (index < 0) index = combo->FindStringExact(-1, entryText);
+    if (index < 0) return false;
+    return ChooseListIndex(listId, index);
+}
+
+bool CHeadlessPresenter::ChooseListIndex(int listId, int index) {
+    auto* combo = DynamicDowncast<CComboBox>(FindControl(listId));
+    if (combo == nullptr || index < 0 || index >= combo->GetCount() || !combo->IsWindowVisible()) return false;
+    if (!combo->GetDroppedState()) {
+        Click(*combo, CentreOf(*combo));
+        if (!App().IsLive(combo) || !combo->GetDroppedState()) return false;
+    }
+    const CRect list = combo->DroppedRectInTopLevel();
+    CPoint p(-1, -1);
+    for (int y = list.top + 1; y < list.bottom - 1; ++y) {
+        if (combo->EntryAt(CPoint(list.CenterPoint().x, y)) == index) {
+            p = CPoint(list.CenterPoint().x, y + 2);
+            break;
+        }
+    }
+    if (p.x < 0) {
+        // The entry is scrolled out of the open list: walk to it with the arrow keys.
+        const int from = combo->GetCurSel() < 0 ? 0 : combo->GetCurSel();
+        for (int k = from; k < index; ++k) PressKey(VK_DOWN);
+        for (int k = from; k > index; --k) PressKey(VK_UP);
+        PressKey(VK_RETURN);
+    } else {
+        const CPoint local = p - combo->ClientOriginInTopLevel();
+        Click(*combo, local);
+    }
+    return App().IsLive(combo) && combo->GetCurSel() == index;
+}
+
+namespace {
+
+bool ClickBarPart(CHeadlessPresenter& h, CWnd* wnd, CScrollBar::Part part) {
+    auto* bar = DynamicDowncast<CScrollBar>(wnd);
+    if (bar == nullptr || !bar->IsWindowVisible()) return false;
+    const CPoint p = bar->PointOf(part);
+    if (p.x < 0) return false;
+    h.Click(*bar, p);
+    return true;
+}
+
+}  // namespace
+
+bool CHeadlessPresenter::ClickScrollUp(int barId) {
+    return ClickBarPart(*this, FindControl(barId), CScrollBar::Part::UpArrow);
+}
+bool CHeadlessPresenter::ClickScrollDown(int barId) {
+    return ClickBarPart(*this, FindControl(barId), CScrollBar::Part::DownArrow);
+}
+bool CHeadlessPresenter::ClickScrollPageUp(int barId) {
+    return ClickBarPart(*this, FindControl(barId), CScrollBar::Part::PageUp);
+}
+bool CHeadlessPresenter::ClickScrollPageDown(int barId) {
+    return ClickBarPart(*this, FindControl(barId), CScrollBar::Part::PageDown);
+}
+
+CWnd* CHeadlessPresenter::ActiveWindow() const {
+    if (AfxGetApp() == nullptr) return nullptr;
+    if (CWnd* w = App().GetActiveWindow()) return w;
+    const auto& tops = App().TopLevelWindows();
+    return tops.empty() ? nullptr : tops.back();
+}
+
+CWnd* CHeadlessPresenter::FindControl(int id) const {
+    if (AfxGetApp() == nullptr) return nullptr;
+    if (CWnd* found = FindInTree(ActiveWindow(), id)) return found;
+    const auto& tops = App().TopLevelWindows();
+    for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
+        if (CWnd* found = FindInTree(*it, id)) return found;
+    }
+    return nullptr;
+}
+
+std::string CHeadlessPresenter::ControlText(int id) const {
+    CWnd* c = FindControl(id);
+    if (c == nullptr) return {};
+    if (auto* combo = DynamicDowncast<CComboBox>(c)) return combo->GetLBText(combo->GetCurSel());
+    return c->GetWindowText();
+}
+
+bool CHeadlessPresenter::IsControlVisible(int id) const {
+    CWnd* c = FindControl(id);
+    return c != nullptr && c->IsWindowVisible();
+}
+
+bool CHeadlessPresenter::IsControlEnabled(int id) const {
+    CWnd* c = FindControl(id);
+    return c != nullptr && c->IsWindowEnabled();
+}
+
+int CHeadlessPresenter::FocusedControlId() const {
+    CWnd* f = CWnd::GetFocus();
+    return f ? f->GetDlgCtrlID() : 0;
+}
+
+std::vector<std::string> CHeadlessPresenter::ListEntries(int id) const {
+    auto* combo = DynamicDowncast<CComboBox>(FindControl(id));
+    return combo ? combo->Entries() : std::vector<std::string>{};
+}
+
+int CHeadlessPresenter::ListSelection(int id) const {
+    auto* combo = DynamicDowncast<CComboBox>(FindControl(id));
+    return combo ? combo->GetCurSel() : -1;
+}
+
+int CHeadlessPresenter::ScrollPos(int id) const {
+    auto* bar = DynamicDowncast<CScrollBar>(FindControl(id));
+    return bar ? bar->GetScrollPos() : 0;
+}
+
+std::pair<int, int> CHeadlessPresenter::ScrollRange(int id) const {
+    auto* bar = DynamicDowncast<CScrollBar>(FindControl(id));
+    int lo = 0, hi = 0;
+    if (bar) bar->GetScrollRange(&lo, &hi);
+    return {lo, hi};
+}
+
+std::vector<RecordedMessageBox> CHeadlessPresenter::TakeMessageBoxes() {
+    std::vector<RecordedMessageBox> out = std::move(m_boxes);
+    m_boxes.clear();
+    return out;
+}
+
+std::vector<std::string> CHeadlessPresenter::MessageBoxTexts() const {
+    std::vector<std::string> out;
+    for (const auto& b : m_boxes) out.push_back(b.text);
+    return out;
+}
+
+bool CHeadlessPresenter::SavePng(CWnd& window, const std::string& path) {
+    if (AfxGetApp() == nullptr || !window.IsWindow()) return false;
+    App().PaintAll();
+    CWnd* top = window.GetTopLevelParent();
+    cairo_surface_t* surface = top->GetSurface();
+    if (surface == nullptr) return false;
+    cairo_surface_flush(surface);
+    if (top == &window) return cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    const CRect r = window.RectInTopLevel();
+    cairo_surface_t* part = cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::max(1, r.Width()),
+                                                       std::max(1, r.Height()));
+    cairo_t* cr = cairo_create(part);
+    cairo_set_source_surface(cr, surface, -r.left, -r.top);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    const bool ok = cairo_surface_write_to_png(part, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(part);
+    return ok;
+}
+
+COLORREF CHeadlessPresenter::PixelAt(CWnd& window, CPoint point) {
+    if (AfxGetApp() == nullptr || !window.IsWindow()) return 0;
+    App().PaintAll();
+    CWnd* top = window.GetTopLevelParent();
+    cairo_surface_t* surface = top->GetSurface();
+    cairo_surface_flush(surface);
+    const CPoint p = point + window.ClientOriginInTopLevel();
+    const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+    if (p.x < 0 || p.y < 0 || p.x >= w || p.y >= h) return 0;
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const auto* row = reinterpret_cast<const std::uint32_t*>(data + p.y * stride);
+    const std::uint32_t v = row[p.x];
+    return RGB(static_cast<int>((v >> 16) & 0xFF), static_cast<int>((v >> 8) & 0xFF), static_cast<int>(v & 0xFF));
+}

@@ -1,0 +1,348 @@
+#include "framework/win_app.h"
+
+#include <algorithm>
+
+#include "framework/dialog.h"
+#include "framework/frame_wnd.h"
+#include "framework/message_box.h"
+#include "framework/wnd.h"
+
+namespace {
+
+// The one running application object: the accessor's only state.
+CWinApp* g_app = nullptr;
+
+bool IsModifierKey(UINT vk) {
+    return vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU || vk == VK_INSERT ||
+           vk == VK_DELETE;
+}
+
+}  // namespace
+
+CWinApp* AfxGetApp() { return g_app; }
+
+CWnd* AfxGetMainWnd() { return g_app ? g_app->m_pMainWnd : nullptr; }
+
+std::string AfxLoadString(UINT id) { return g_app ? g_app->LoadString(id) : std::string(); }
+
+void AfxMessageBeep() {
+    if (g_app) g_app->MessageBeep();
+}
+
+CWinApp::CWinApp(std::string appName) : m_appName(std::move(appName)) { g_app = this; }
+
+CWinApp::~CWinApp() {
+    // Windows still open go first, while the application they call into still exists.
+    for (int guard = 0; !m_topLevels.empty() && guard < 1000; ++guard) {
+        m_topLevels.back()->DestroyWindow();
+    }
+    m_posted.clear();
+    m_buried.clear();
+    std::vector<std::unique_ptr<CWnd>> adopted = std::move(m_adopted);
+    adopted.clear();
+    m_buried.clear();
+    if (g_app == this) g_app = nullptr;
+}
+
+void CWinApp::SetCommandLine(std::vector<std::string> args) { m_args = std::move(args); }
+
+std::string CWinApp::CommandLine() const {
+    std::string out;
+    for (const std::string& a : m_args) {
+        if (!out.empty()) out += ' ';
+        out += a;
+    }
+    return out;
+}
+
+void CWinApp::SetPresenter(std::unique_ptr<CPresenter> presenter) {
+    m_presenter = std::move(presenter);
+}
+
+void CWinApp::SetDialogBkColor(COLORREF background, COLORREF text) {
+    m_dialogBk = background;
+    m_dialogText = text;
+}
+
+int CWinApp::Run(int argc, char** argv) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i] ? argv[i] : "");
+    SetCommandLine(std::move(args));
+    return Run();
+}
+
+int CWinApp::Run() {
+    if (InitInstance()) {
+        ++m_loopDepth;
+        while (!m_quit && m_pMainWnd != nullptr) {
+            PumpPending();
+            if (m_quit || m_pMainWnd == nullptr) break;
+            if (m_presenter == nullptr || !m_presenter->PumpEvents(true)) break;
+        }
+        --m_loopDepth;
+        PumpPending();
+    }
+    return ExitInstance();
+}
+
+void CWinApp::BeginWaitCursor() {
+    if (++m_waitCount == 1 && m_presenter) m_presenter->SetCursor(CursorShape::Wait);
+}
+
+void CWinApp::EndWaitCursor() {
+    if (m_waitCount == 0) return;
+    if (--m_waitCount == 0 && m_presenter) m_presenter->SetCursor(CursorShape::Arrow);
+}
+
+void CWinApp::RestoreWaitCursor() {
+    if (m_waitCount > 0 && m_presenter) m_presenter->SetCursor(CursorShape::Wait);
+}
+
+void CWinApp::MessageBeep(UINT /*type*/) {
+    if (m_presenter) m_presenter->Beep();
+}
+
+void CWinApp::WinHelp(const std::string& helpFile) {
+    if (m_presenter) m_presenter->RequestHelp(helpFile);
+}
+
+void CWinApp::PostMessage(CWnd* target, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!IsLive(target)) return;
+    m_posted.push_back({target, message, wParam, lParam});
+}
+
+void CWinApp::PostQuitMessage(int exitCode) {
+    m_quit = true;
+    m_exitCode = exitCode;
+}
+
+bool CWinApp::PumpPending() {
+    bool did = false;
+    while (!m_posted.empty()) {
+        Posted m = m_posted.front();
+        m_posted.pop_front();
+        if (IsLive(m.target)) {
+            ++m_dispatchDepth;
+            m.target->SendMessage(m.message, m.wParam, m.lParam);
+            --m_dispatchDepth;
+        }
+        did = true;
+    }
+    if (m_modalStack.empty() && m_dispatchDepth == 0) DeleteBuried();
+    PaintAll();
+    return did;
+}
+
+void CWinApp::RunModalLoop(CDialog& dialog) {
+    m_modalStack.push_back(&dialog);
+    if (m_presenter) m_presenter->OnModalStarted(dialog);
+    while (!dialog.IsEnded() && dialog.IsWindow()) {
+        PumpPending();
+        if (dialog.IsEnded() || !dialog.IsWindow()) break;
+        if (m_quit) break;
+        if (m_presenter == nullptr || !m_presenter->PumpEvents(true)) {
+            // Nothing can ever answer the dialog: it is cancelled rather than left hanging.
+            if (!dialog.IsEnded()) dialog.EndDialog(IDCANCEL);
+            break;
+        }
+    }
+    m_modalStack.erase(std::remove(m_modalStack.begin(), m_modalStack.end(), &dialog),
+                       m_modalStack.end());
+    if (m_presenter) m_presenter->OnModalEnded(dialog);
+}
+
+CWnd* CWinApp::GetActiveWindow() const {
+    if (!m_modalStack.empty()) return m_modalStack.back();
+    return m_pMainWnd;
+}
+
+void CWinApp::PaintAll() {
+    std::vector<CWnd*> tops = m_topLevels;
+    for (CWnd* t : tops) {
+        if (IsLive(t)) t->UpdateWindow();
+    }
+}
+
+void CWinApp::RegisterTopLevel(CWnd* wnd) { m_topLevels.push_back(wnd); }
+
+void CWinApp::UnregisterTopLevel(CWnd* wnd) {
+    m_topLevels.erase(std::remove(m_topLevels.begin(), m_topLevels.end(), wnd), m_topLevels.end());
+}
+
+void CWinApp::SetPopupOpen(CWnd* owner, bool open) {
+    m_popupOwners.erase(std::remove(m_popupOwners.begin(), m_popupOwners.end(), owner),
+                        m_popupOwners.end());
+    if (open) m_popupOwners.push_back(owner);
+    if (owner && owner->IsWindow()) owner->GetTopLevelParent()->Invalidate();
+}
+
+void CWinApp::ForgetWindow(CWnd* wnd) {
+    m_live.erase(wnd);
+    m_posted.erase(std::remove_if(m_posted.begin(), m_posted.end(),
+                                  [wnd](const Posted& p) { return p.target == wnd; }),
+                   m_posted.end());
+    if (m_pFocus == wnd) m_pFocus = nullptr;
+    if (m_pCapture == wnd) m_pCapture = nullptr;
+    m_popupOwners.erase(std::remove(m_popupOwners.begin(), m_popupOwners.end(), wnd),
+                        m_popupOwners.end());
+    UnregisterTopLevel(wnd);
+    if (m_pMainWnd == wnd) {
+        m_pMainWnd = nullptr;
+        PostQuitMessage(0);
+    }
+}
+
+void CWinApp::Adopt(std::unique_ptr<CWnd> wnd) {
+    if (!wnd) return;
+    if (!wnd->IsWindow()) {
+        // Nothing will ever destroy it: delete it when it is safe.
+        m_buried.push_back(std::move(wnd));
+        return;
+    }
+    m_adopted.push_back(std::move(wnd));
+}
+
+void CWinApp::Bury(CWnd* wnd) {
+    auto it = std::find_if(m_adopted.begin(), m_adopted.end(),
+                           [wnd](const std::unique_ptr<CWnd>& p) { return p.get() == wnd; });
+    if (it == m_adopted.end()) return;
+    m_buried.push_back(std::move(*it));
+    m_adopted.erase(it);
+}
+
+void CWinApp::DeleteBuried() {
+    while (!m_buried.empty()) {
+        std::vector<std::unique_ptr<CWnd>> batch = std::move(m_buried);
+        m_buried.clear();
+        batch.clear();
+    }
+}
+
+bool CWinApp::IsInputBlocked(CWnd& topLevel) const {
+    return !m_modalStack.empty() && m_modalStack.back() != &topLevel;
+}
+
+void CWinApp::DispatchInput(CWnd& topLevel, const InputEvent& event) {
+    if (event.hasModifiers) m_keyboard.SetModifiers(event.modifiers);
+    if (!IsLive(&topLevel) || topLevel.GetParent() != nullptr) return;
+    ++m_dispatchDepth;
+    switch (event.type) {
+        case InputType::Moved:
+            topLevel.m_rect = CRect(event.point, topLevel.m_rect.Size());
+            break;
+        case InputType::Expose:
+            topLevel.Invalidate();
+            break;
+        case InputType::ModifiersChanged:
+            break;
+        case InputType::Close:
+            if (!IsInputBlocked(topLevel)) topLevel.SendMessage(WM_CLOSE);
+            break;
+        case InputType::KeyDown:
+        case InputType::KeyUp:
+        case InputType::Char:
+            DispatchKey(topLevel, event);
+            break;
+        case InputType::MouseDown:
+        case InputType::MouseUp:
+        case InputType::MouseDoubleClick:
+        case InputType::MouseMove:
+            DispatchMouse(topLevel, event);
+            break;
+    }
+    --m_dispatchDepth;
+    if (m_dispatchDepth == 0) PumpPending();
+}
+
+void CWinApp::DispatchMouse(CWnd& topLevel, const InputEvent& event) {
+    if (IsInputBlocked(topLevel)) return;
+    const CPoint p = event.point;
+    std::vector<CWnd*> popups = m_popupOwners;
+    for (CWnd* owner : popups) {
+        if (IsLive(owner) && owner->GetTopLevelParent() == &topLevel && owner->HasOpenPopup()) {
+            if (owner->PopupMouse(event)) return;
+        }
+    }
+    if (m_pCapture == nullptr && p.y < topLevel.NonClientTop()) {
+        topLevel.PopupMouse(event);
+        return;
+    }
+    CWnd* target = nullptr;
+    if (IsLive(m_pCapture) && m_pCapture->GetTopLevelParent() == &topLevel) {
+        target = m_pCapture;
+    } else {
+        const CPoint client = p - CPoint(0, topLevel.NonClientTop());
+        target = topLevel.ChildWindowFromPoint(client);
+        if (target == nullptr) target = &topLevel;
+        for (CWnd* w = target; w != nullptr; w = w->GetParent()) {
+            if (!w->IsWindowEnabled()) return;  // disabled windows drop their input
+        }
+    }
+    const CPoint local = p - target->ClientOriginInTopLevel();
+    UINT flags = CurrentKeyFlags();
+    const bool left = event.button == MouseButton::Left;
+    UINT message = WM_MOUSEMOVE;
+    switch (event.type) {
+        case InputType::MouseDown:
+            message = left ? WM_LBUTTONDOWN : WM_RBUTTONDOWN;
+            flags |= left ? MK_LBUTTON : MK_RBUTTON;
+            break;
+        case InputType::MouseUp:
+            message = left ? WM_LBUTTONUP : WM_RBUTTONUP;
+            break;
+        case InputType::MouseDoubleClick:
+            if (target->WantsDoubleClicks()) {
+                message = left ? WM_LBUTTONDBLCLK : WM_RBUTTONDBLCLK;
+            } else {
+                message = left ? WM_LBUTTONDOWN : WM_RBUTTONDOWN;
+            }
+            flags |= left ? MK_LBUTTON : MK_RBUTTON;
+            break;
+        default:
+            break;
+    }
+    target->SendMessage(message, flags, MAKELPARAM(local.x, local.y));
+}
+
+void CWinApp::DispatchKey(CWnd& topLevel, const InputEvent& event) {
+    if (event.type != InputType::Char && IsModifierKey(event.key)) {
+        m_keyboard.SetKey(event.key, event.type == InputType::KeyDown);
+    }
+    if (IsInputBlocked(topLevel)) return;
+    CWnd* focus = m_pFocus;
+    if (!IsLive(focus) || focus->GetTopLevelParent() != &topLevel) focus = &topLevel;
+
+    if (event.type == InputType::Char) {
+        const char32_t ch = event.ch;
+        if (ch == U'\t' || ch == U'\r' || ch == U'\n' || ch == 0x1B || ch == 0x08) return;
+        focus->SendMessage(WM_CHAR, static_cast<WPARAM>(ch));
+        return;
+    }
+    if (event.type == InputType::KeyUp) {
+        focus->SendMessage(WM_KEYUP, event.key);
+        return;
+    }
+    const UINT vk = event.key;
+    if (auto* frame = DynamicDowncast<CFrameWnd>(&topLevel)) {
+        if (frame->IsMenuOpen()) {
+            frame->PopupKey(vk);
+            return;
+        }
+        const bool alt = m_keyboard.IsPhysicallyDown(VK_MENU);
+        if ((vk == VK_F10 || alt) && frame->HandleMenuKey(vk, alt)) return;
+    }
+    const UINT code = focus->OnGetDlgCode();
+    CDialog* dialog = nullptr;
+    for (CWnd* w = focus; w != nullptr; w = w->GetParent()) {
+        if (auto* d = DynamicDowncast<CDialog>(w)) {
+            dialog = d;
+            break;
+        }
+    }
+    if (dialog != nullptr && (code & DLGC_WANTALLKEYS) == 0) {
+        const bool dialogKey = (vk == VK_TAB && (code & DLGC_WANTTAB) == 0) || vk == VK_RETURN ||
+                               vk == VK_ESCAPE;
+        if (dialogKey && dialog->PreTranslateKey(vk, true)) return;
+    }
+    focus->SendMessage(WM_KEYDOWN, vk);
+}
