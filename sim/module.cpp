@@ -221,7 +221,8 @@ void Session::Write(std::string_view bytes, bool end) {
                 ++i;
                 m_blockLength = m_blockLength * 10 + static_cast<std::size_t>(c - '0');
                 if (--m_blockDigits == 0) {
-                    if (m_blockLength > kMaxBlockBytes) {
+                    if (m_blockLength > kMaxBlockBytes ||
+                        m_pending.size() + m_blockLength > kMaxMessageText + kMaxBlockBytes) {
                         // Its payload cannot be told from what follows: drop the whole line.
                         StartDiscard(-223);
                     } else if (m_blockLength > 0) {

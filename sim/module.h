@@ -149,7 +149,8 @@ private:
     bool m_dropped = false;
 };
 
-// Limits of the module's input: a message's text without block payloads, and one block.
+// Limits of the module's input: a message's text without block payloads, one block, and the
+// whole message (text and blocks) at most kMaxMessageText + kMaxBlockBytes.
 inline constexpr std::size_t kMaxMessageText = 4096;
 inline constexpr std::size_t kMaxBlockBytes = 65536;
 

@@ -155,7 +155,14 @@ void Server::Run() {
         ReapFinished(false);
         if ((fds[0].revents & POLLIN) == 0) continue;
         UniqueFd client(::accept4(m_listen.Get(), nullptr, nullptr, SOCK_CLOEXEC));
-        if (!client.Valid()) continue;
+        if (!client.Valid()) {
+            // Out of descriptors or memory: the pending connection stays readable, so pause
+            // instead of spinning on it.
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            continue;
+        }
         const int one = 1;
         ::setsockopt(client.Get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         timeval sendTimeout{5, 0};

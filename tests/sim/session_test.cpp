@@ -196,3 +196,17 @@ TEST(Sharing, ConcurrentSessionsNeverCorruptTheModule) {
 
 }  // namespace
 }  // namespace sim
+
+namespace sim {
+namespace {
+
+TEST(Limits, SeveralBlocksCannotGrowAMessageBeyondItsBound) {
+    Module m;
+    Session s(m);
+    const std::string block = "#565000" + std::string(65000, 'x');
+    s.Write("TRAC:DATA \"A\"," + block + ";DATA \"B\"," + block + "\nSYST:ERR?\n");
+    EXPECT_EQ(Take(s), "-223,\"Too much data\"\n");
+}
+
+}  // namespace
+}  // namespace sim
