@@ -37,11 +37,6 @@ public:
     Identity identity;
     Faults faults;
 
-    // For tests and the server's introspection.
-    const PortBank& Ports() const { return m_ports; }
-    const TraceMemory& Traces() const { return m_traces; }
-    const ErrorQueue& Errors() const { return m_errors; }
-
     struct Call;
     using Handler = void (ModuleState::*)(Call&);
 
