@@ -28,7 +28,10 @@ class CLiveStack {
 public:
     static constexpr const char* kDescriptor = "GPIB-VXI0::24::INSTR";
 
-    explicit CLiveStack(const std::string& busConfig = DefaultBus(), const char* descriptor = kDescriptor)
+    // requireModule: the resource must lead to an in-process simulated module (false for a
+    // module served over TCP, which the test cannot reach directly).
+    explicit CLiveStack(const std::string& busConfig = DefaultBus(), const char* descriptor = kDescriptor,
+                        bool requireModule = true)
         : m_configPath(WriteConfig(busConfig)) {
         setenv("SFP_BUS_CONFIG", m_configPath.c_str(), 1);
         setenv("SFP_VISA_LIBRARY", SFP_TEST_VISA_LIBRARY, 1);
@@ -40,7 +43,7 @@ public:
         auto simModule = m_visaLib.Function<SfpVisaSimModuleFn>("sfpvisa_SimModule");
         module = simModule ? static_cast<sim::Module*>(simModule(m_vi)) : nullptr;
         CSharedLibrary driver;
-        ok = module != nullptr && driver.Load(SFP_TEST_DRIVER_LIBRARY);
+        ok = (module != nullptr || !requireModule) && driver.Load(SFP_TEST_DRIVER_LIBRARY);
         if (!ok) return;
         m_driver = std::make_unique<CDriverLibrary>(std::move(driver));
         const SDriverEntryPoints& e = m_driver->Entries();
@@ -48,7 +51,7 @@ public:
         if (!ok) return;
         e.timeOut(driverSession, kDriverTimeOutMs);
         e.errorQueryDetect(driverSession, 1);
-        module->ClearRecordedCommands();
+        if (module != nullptr) module->ClearRecordedCommands();
     }
 
     ~CLiveStack() {
@@ -78,7 +81,7 @@ public:
         instrument = std::make_unique<CLiveInstrument>(host, driverSession, std::move(driver));
         driverSession = 0;
         instrument->Reset();
-        module->ClearRecordedCommands();
+        if (module != nullptr) module->ClearRecordedCommands();
         return *instrument;
     }
 
