@@ -132,7 +132,8 @@ struct ModuleState::Call {
             out = k == 0 ? min : k == 1 ? max : def;
             return true;
         }
-        if (p.kind != Parameter::Kind::Numeric) return RequireNumeric(p) && Fail(-104);
+        if (p.kind == Parameter::Kind::NonDecimal) return Fail(-104);  // a time is decimal
+        if (!RequireNumeric(p)) return false;
         double value = 0;
         if (!Number(p, value)) return false;
         if (!p.suffix.empty()) {

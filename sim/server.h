@@ -13,8 +13,8 @@
 
 namespace sim {
 
-// Serves one module over TCP: newline-terminated SCPI, one session per client, several clients
-// at once.
+// Serves one module over TCP: newline-terminated SCPI, one session per client (each on its own
+// thread), several clients at once. Run must have returned before the server is destroyed.
 class Server {
 public:
     struct Options {

@@ -82,7 +82,12 @@ int main(int argc, char** argv) {
     }
 
     // SIGINT and SIGTERM are taken by sigwait below; every thread started from here on
-    // inherits the blocked mask.
+    // inherits the blocked mask. A shell starts background jobs with SIGINT ignored, and an
+    // ignored signal never reaches sigwait, so both get their default disposition back first.
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigaction(SIGINT, &byDefault, nullptr);
+    sigaction(SIGTERM, &byDefault, nullptr);
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);

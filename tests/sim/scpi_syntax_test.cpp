@@ -1,6 +1,7 @@
 // Header forms, parameters and malformed input.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <string>
 
 #include "sim/header_pattern.h"
@@ -135,7 +136,14 @@ TEST(Parameters, NumericForms) {
 }
 
 TEST(Parameters, RealsIgnoreTheProcessLocale) {
-    // Replies are built with to_chars and parsed with from_chars: no decimal comma ever.
+    // Replies are built with to_chars and parsed with from_chars: no decimal comma ever, even
+    // when the process runs under a locale that writes one (where such a locale is installed).
+    struct LocaleGuard {
+        ~LocaleGuard() { std::setlocale(LC_ALL, "C"); }
+    } guard;
+    for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8", "de_DE", "fr_FR"}) {
+        if (std::setlocale(LC_ALL, name) != nullptr) break;
+    }
     SimClient c;
     EXPECT_TRUE(c.Ok("DIG:DATA0:BYTE:HAND:DEL .00012"));
     EXPECT_EQ(c.Ask("DIG:DATA0:BYTE:HAND:DEL?"), "1.200000E-04");
