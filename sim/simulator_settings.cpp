@@ -16,20 +16,20 @@ bool ParseLong(std::string_view text, long lo, long hi, long& out) {
     return true;
 }
 
-std::vector<std::string_view> SplitColons(std::string_view spec) {
+std::vector<std::string_view> SplitColons(std::string_view text) {
     std::vector<std::string_view> parts;
     for (;;) {
-        const std::size_t colon = spec.find(':');
-        parts.push_back(spec.substr(0, colon));
+        const std::size_t colon = text.find(':');
+        parts.push_back(text.substr(0, colon));
         if (colon == std::string_view::npos) return parts;
-        spec.remove_prefix(colon + 1);
+        text.remove_prefix(colon + 1);
     }
 }
 
 }  // namespace
 
-bool ParseFaultSpec(std::string_view spec, Faults& faults, std::string& error) {
-    const auto parts = SplitColons(spec);
+bool ParseFaultOption(std::string_view text, Faults& faults, std::string& error) {
+    const auto parts = SplitColons(text);
     const std::string_view kind = parts[0];
     auto count = [&](std::size_t index, int& out) {
         long n = 1;
@@ -59,7 +59,7 @@ bool ParseFaultSpec(std::string_view spec, Faults& faults, std::string& error) {
         faults.dropConnection = true;
         ok = true;
     }
-    if (!ok) error = "bad fault specification: " + std::string(spec);
+    if (!ok) error = "bad --fault value: " + std::string(text);
     return ok;
 }
 
@@ -105,7 +105,7 @@ bool ParseSimulatorArguments(const std::vector<std::string>& args, SimulatorSett
         } else if (a == "--firmware") {
             if (!value(settings.identity.firmware)) return false;
         } else if (a == "--fault") {
-            if (!value(v) || !ParseFaultSpec(v, settings.faults, error)) return false;
+            if (!value(v) || !ParseFaultOption(v, settings.faults, error)) return false;
         } else {
             error = "unknown argument: " + a;
             return false;
@@ -116,9 +116,9 @@ bool ParseSimulatorArguments(const std::vector<std::string>& args, SimulatorSett
 
 std::string SimulatorUsage() {
     return "usage: t5150-sim [--address A] [--port N] [--allow-remote] [--log FILE|-]\n"
-           "                 [--serial S] [--firmware F] [--fault SPEC]... [--max-clients N]\n"
+           "                 [--serial S] [--firmware F] [--fault FAULT]... [--max-clients N]\n"
            "Serves a simulated T5150 module over TCP (default 127.0.0.1:5025, newline-terminated\n"
-           "SCPI). --port 0 picks a free port. SPEC: none, noreply[:n], delay:<ms>[:n],\n"
+           "SCPI). --port 0 picks a free port. FAULT: none, noreply[:n], delay:<ms>[:n],\n"
            "error:<code>, drop (n = 0: until cleared). See docs/scpi.md.\n";
 }
 

@@ -22,9 +22,9 @@ struct SimulatorSettings {
 bool ParseSimulatorArguments(const std::vector<std::string>& args, SimulatorSettings& settings,
                              std::string& error);
 
-// Adds one --fault specification to faults: "none", "noreply[:n]", "delay:<ms>[:n]",
+// Adds one --fault value to faults: "none", "noreply[:n]", "delay:<ms>[:n]",
 // "error:<code>" or "drop" (n = 0 means until cleared).
-bool ParseFaultSpec(std::string_view spec, Faults& faults, std::string& error);
+bool ParseFaultOption(std::string_view text, Faults& faults, std::string& error);
 
 std::string SimulatorUsage();
 
