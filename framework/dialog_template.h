@@ -46,12 +46,12 @@ enum class ControlKind {
 struct DialogControl {
     int id = IDC_STATIC;
     ControlKind kind = ControlKind::LeftText;
-    DialogRect rect;
-    std::string text;
+    DialogRect rect{};
+    std::string text{};
     DWORD style = 0;  // extra WS_ / SS_ / ES_ flags (WS_TABSTOP, WS_BORDER, ES_AUTOHSCROLL ...)
     bool visible = true;
     bool enabled = true;
-    std::vector<std::string> listEntries;  // initial entries of a drop-down list
+    std::vector<std::string> listEntries{};  // initial entries of a drop-down list
     int imageId = 0;                       // icon or bitmap resource of an Icon or Picture
 };
 
@@ -62,9 +62,9 @@ struct DialogFont {
 
 struct DialogTemplate {
     int id = 0;
-    DialogRect rect;  // position (relative to the owner) and size, in dialog units
-    std::string caption;
-    DialogFont font;
+    DialogRect rect{};  // position (relative to the owner) and size, in dialog units
+    std::string caption{};
+    DialogFont font{};
     DWORD style = 0;  // WS_CHILD for panels; DS_MODALFRAME | WS_CAPTION | WS_SYSMENU for boxes
-    std::vector<DialogControl> controls;
+    std::vector<DialogControl> controls{};
 };

@@ -8,7 +8,7 @@
 // A menu bar as data: popups of items. '&' marks the mnemonic letter ("&System"); "&&" is a
 // plain '&'. A separator is an item with separator set.
 struct MenuItem {
-    std::string text;
+    std::string text{};
     UINT id = 0;
     bool separator = false;
 
@@ -16,11 +16,11 @@ struct MenuItem {
 };
 
 struct MenuPopup {
-    std::string text;
-    std::vector<MenuItem> items;
+    std::string text{};
+    std::vector<MenuItem> items{};
 };
 
 struct MenuTemplate {
     int id = 0;
-    std::vector<MenuPopup> popups;
+    std::vector<MenuPopup> popups{};
 };

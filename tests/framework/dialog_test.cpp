@@ -1,0 +1,453 @@
+#include <gtest/gtest.h>
+
+#include "framework/message_box.h"
+#include "tests/framework/framework_fixture.h"
+
+namespace fwtest {
+namespace {
+
+TEST_F(FrameworkTest, TemplateBuildsEveryControlKindInDialogUnits) {
+    OpenDialog();
+    EXPECT_EQ(dialog->GetClientRect(), CRect(0, 0, 265, 281));
+    EXPECT_EQ(dialog->GetWindowRectInParent().TopLeft(), CPoint(0, 0));
+    ASSERT_NE(Item<CStatic>(kLabel), nullptr);
+    ASSERT_NE(Item<CStatic>(kFrame), nullptr);
+    ASSERT_NE(Item<CStatic>(kPicture), nullptr);
+    ASSERT_NE(Item<CEdit>(kEdit), nullptr);
+    ASSERT_NE(Item<CComboBox>(kList), nullptr);
+    ASSERT_NE(Item<CScrollBar>(kBar), nullptr);
+    ASSERT_NE(Item<CButton>(kOwnerDraw), nullptr);
+    EXPECT_TRUE(Item<CButton>(kOwnerDraw)->IsOwnerDraw());
+    // x 8 -> 12, y 20 -> 32, right 68 -> 102, bottom 32 -> 52.
+    EXPECT_EQ(Item<CEdit>(kEdit)->GetWindowRectInParent(), CRect(12, 32, 102, 52));
+    EXPECT_EQ(Item<CComboBox>(kList)->GetCount(), 4);
+    EXPECT_FALSE(Item<CEdit>(kHiddenEdit)->IsWindowVisible());
+    EXPECT_EQ(Item<CStatic>(kPicture)->GetBitmap().Width(), 30);
+}
+
+TEST_F(FrameworkTest, InitialFocusAndTabOrderSkipHiddenControlsAndWrap) {
+    OpenDialog();
+    EXPECT_EQ(headless->FocusedControlId(), kEdit);
+    const int expected[] = {kList, kOwnerDraw, kEdit2, kPush, kEdit};
+    for (int id : expected) {
+        headless->PressKey(VK_TAB);
+        EXPECT_EQ(headless->FocusedControlId(), id);
+    }
+    headless->HoldShift();
+    headless->PressKey(VK_TAB);
+    EXPECT_EQ(headless->FocusedControlId(), kPush);
+    headless->ReleaseModifiers();
+}
+
+TEST_F(FrameworkTest, FocusNotificationsReachTheParent) {
+    OpenDialog();
+    dialog->events.clear();
+    ASSERT_TRUE(headless->ClickControl(kEdit2));
+    EXPECT_TRUE(dialog->CountOf("command", kEdit, EN_KILLFOCUS));
+    EXPECT_TRUE(dialog->CountOf("command", kEdit2, EN_SETFOCUS));
+    ASSERT_TRUE(headless->ClickControl(kList));
+    EXPECT_TRUE(dialog->CountOf("command", kEdit2, EN_KILLFOCUS));
+    EXPECT_TRUE(dialog->CountOf("command", kList, CBN_SETFOCUS));
+}
+
+TEST_F(FrameworkTest, EnterAndEscapeGoToOkAndCancelWithTheFocusKept) {
+    OpenDialog();
+    headless->FocusControl(kEdit2);
+    headless->PressKey(VK_RETURN);
+    EXPECT_EQ(dialog->okCount, 1);
+    EXPECT_EQ(dialog->okFocusId, kEdit2);
+    headless->PressKey(VK_ESCAPE);
+    EXPECT_EQ(dialog->cancelCount, 1);
+    // On an owner-drawn button Enter is still the dialog's OK command.
+    headless->FocusControl(kOwnerDraw);
+    headless->PressKey(VK_RETURN);
+    EXPECT_EQ(dialog->okCount, 2);
+    EXPECT_EQ(dialog->okFocusId, kOwnerDraw);
+    // A focused plain push button is pressed by Enter instead.
+    headless->FocusControl(kPush);
+    dialog->events.clear();
+    headless->PressKey(VK_RETURN);
+    EXPECT_EQ(dialog->okCount, 2);
+    EXPECT_TRUE(dialog->CountOf("command", kPush, BN_CLICKED));
+}
+
+TEST_F(FrameworkTest, TypingRespectsTheLimitAndEditingKeys) {
+    OpenDialog();
+    CEdit* edit = Item<CEdit>(kEdit);
+    edit->SetLimitText(4);
+    headless->FocusControl(kEdit);
+    dialog->events.clear();
+    headless->TypeText("12345");
+    EXPECT_EQ(edit->GetWindowText(), "1234");
+    EXPECT_EQ(headless->Beeps(), 1);
+    EXPECT_TRUE(dialog->CountOf("command", kEdit, EN_CHANGE));
+    EXPECT_TRUE(dialog->CountOf("command", kEdit, EN_UPDATE));
+    headless->PressKey(VK_HOME);
+    headless->PressKey(VK_DELETE);
+    EXPECT_EQ(edit->GetWindowText(), "234");
+    headless->PressKey(VK_END);
+    headless->PressKey(VK_BACK);
+    EXPECT_EQ(edit->GetWindowText(), "23");
+    headless->PressKey(VK_HOME);
+    headless->TypeText("x");
+    EXPECT_EQ(edit->GetWindowText(), "x23");
+    // Focus by Tab selects everything, so typing replaces it.
+    headless->FocusControl(kEdit2);
+    headless->FocusControl(kEdit);
+    headless->TypeText("9");
+    EXPECT_EQ(edit->GetWindowText(), "9");
+}
+
+TEST_F(FrameworkTest, SetWindowTextNotifiesOnlyWhenTheTextChanges) {
+    OpenDialog();
+    CEdit* edit = Item<CEdit>(kEdit);
+    edit->SetWindowText("abc");
+    dialog->events.clear();
+    edit->SetWindowText("abc");
+    EXPECT_TRUE(dialog->events.empty());
+    edit->SetWindowText("abd");
+    EXPECT_TRUE(dialog->CountOf("command", kEdit, EN_CHANGE));
+}
+
+TEST_F(FrameworkTest, ListChoiceByMouseAndKeyboardNotifies) {
+    OpenDialog();
+    CComboBox* list = Item<CComboBox>(kList);
+    list->SetCurSel(0);
+    dialog->events.clear();
+    ASSERT_TRUE(headless->ChooseListEntry(kList, "Trail"));
+    EXPECT_EQ(list->GetCurSel(), 2);
+    EXPECT_TRUE(dialog->CountOf("command", kList, CBN_DROPDOWN));
+    EXPECT_TRUE(dialog->CountOf("command", kList, CBN_SELCHANGE));
+    EXPECT_FALSE(list->GetDroppedState());
+    // Programmatic selection notifies nobody.
+    dialog->events.clear();
+    list->SetCurSel(1);
+    EXPECT_TRUE(dialog->events.empty());
+    // Down arrow on the closed list changes the selection; at the end nothing changes.
+    headless->FocusControl(kList);
+    dialog->events.clear();
+    headless->PressKey(VK_DOWN);
+    headless->PressKey(VK_DOWN);
+    headless->PressKey(VK_DOWN);
+    EXPECT_EQ(list->GetCurSel(), 3);
+    EXPECT_EQ(std::count(dialog->events.begin(), dialog->events.end(),
+                         TestDialog::Event{"command", kList, CBN_SELCHANGE}),
+              2);
+    // Alt+Down opens, Up moves the highlight, Enter chooses; Escape in the list keeps it open
+    // state to the list and does not reach the dialog.
+    headless->HoldAlt();
+    headless->PressKey(VK_DOWN);
+    headless->ReleaseModifiers();
+    EXPECT_TRUE(list->GetDroppedState());
+    headless->PressKey(VK_UP);
+    headless->PressKey(VK_RETURN);
+    EXPECT_EQ(list->GetCurSel(), 2);
+    EXPECT_EQ(dialog->okCount, 0);
+    headless->HoldAlt();
+    headless->PressKey(VK_DOWN);
+    headless->ReleaseModifiers();
+    headless->PressKey(VK_ESCAPE);
+    EXPECT_FALSE(list->GetDroppedState());
+    EXPECT_EQ(dialog->cancelCount, 0);
+    EXPECT_EQ(list->GetCurSel(), 2);
+}
+
+TEST_F(FrameworkTest, ListEntriesCanBeAddedAndDeleted) {
+    OpenDialog();
+    CComboBox* list = Item<CComboBox>(kList);
+    list->SetCurSel(3);
+    EXPECT_EQ(list->DeleteString(1), 3);
+    EXPECT_EQ(list->GetCurSel(), 2);
+    EXPECT_EQ(list->GetLBText(1), "Trail");
+    list->DeleteString(2);
+    EXPECT_EQ(list->GetCurSel(), -1);
+    EXPECT_EQ(list->DeleteString(7), CB_ERR);
+    EXPECT_EQ(list->AddString(" 2 Bytes"), 2);
+    EXPECT_EQ(list->FindStringExact(-1, " 2 BYTES"), 2);
+    EXPECT_EQ(list->SetCurSel(9), CB_ERR);
+}
+
+TEST_F(FrameworkTest, ScrollBarSendsCodesAlsoAtTheRangeEnds) {
+    OpenDialog();
+    CScrollBar* bar = Item<CScrollBar>(kBar);
+    bar->SetScrollRange(0, 15);
+    bar->SetScrollPos(15);
+    ASSERT_TRUE(headless->ClickScrollUp(kBar));
+    ASSERT_EQ(dialog->scrolls.size(), 2u);
+    EXPECT_EQ(dialog->scrolls[0], std::make_pair(SB_LINEUP, 15u));
+    EXPECT_EQ(dialog->scrolls[1].first, SB_ENDSCROLL);
+    EXPECT_EQ(bar->GetScrollPos(), 15);  // the bar leaves its position to the parent
+    bar->SetScrollPos(0);
+    dialog->scrolls.clear();
+    ASSERT_TRUE(headless->ClickScrollDown(kBar));
+    EXPECT_EQ(dialog->scrolls[0], std::make_pair(SB_LINEDOWN, 0u));
+    EXPECT_EQ(bar->SetScrollPos(99), 0);
+    EXPECT_EQ(bar->GetScrollPos(), 15);
+}
+
+TEST_F(FrameworkTest, TallScrollBarHasPageAreas) {
+    DialogTemplate t = TestDialogTemplate();
+    t.controls[6].rect = {70, 20, 10, 60};
+    app.Resources().AddDialog(t);
+    OpenDialog();
+    CScrollBar* bar = Item<CScrollBar>(kBar);
+    bar->SetScrollRange(0, 10);
+    bar->SetScrollPos(5);
+    ASSERT_TRUE(headless->ClickScrollPageUp(kBar));
+    ASSERT_TRUE(headless->ClickScrollPageDown(kBar));
+    ASSERT_EQ(dialog->scrolls.size(), 4u);
+    EXPECT_EQ(dialog->scrolls[0].first, SB_PAGEUP);
+    EXPECT_EQ(dialog->scrolls[2].first, SB_PAGEDOWN);
+}
+
+TEST_F(FrameworkTest, OwnerDrawRequestsCarryThePressedLook) {
+    OpenDialog();
+    headless->FocusControl(kEdit);
+    dialog->draws.clear();
+    dialog->events.clear();
+    ASSERT_TRUE(headless->MouseDownControl(kOwnerDraw));
+    ASSERT_GE(dialog->draws.size(), 2u);
+    EXPECT_EQ(dialog->draws[0].itemAction, ODA_FOCUS);
+    EXPECT_TRUE(dialog->draws[0].itemState & ODS_FOCUS);
+    EXPECT_FALSE(dialog->draws[0].IsSelectionIntoPressed());
+    const DRAWITEMSTRUCT& press = dialog->draws.back();
+    EXPECT_TRUE(press.IsSelectionIntoPressed());
+    EXPECT_EQ(press.rcItem, Item<CButton>(kOwnerDraw)->GetClientRect());
+    EXPECT_FALSE(dialog->CountOf("command", kOwnerDraw, BN_CLICKED));
+    EXPECT_EQ(headless->PixelAt(*Item<CButton>(kOwnerDraw), {2, 2}), RGB(0, 0, 255));
+    ASSERT_TRUE(headless->MouseUpControl(kOwnerDraw));
+    EXPECT_EQ(dialog->draws.back().itemAction, ODA_SELECT);
+    EXPECT_FALSE(dialog->draws.back().itemState & ODS_SELECTED);
+    EXPECT_TRUE(dialog->CountOf("command", kOwnerDraw, BN_CLICKED));
+    // Space presses and releases too; a double click notifies without pressing.
+    dialog->events.clear();
+    headless->KeyDown(VK_SPACE);
+    EXPECT_TRUE(dialog->draws.back().IsSelectionIntoPressed());
+    headless->KeyUp(VK_SPACE);
+    EXPECT_TRUE(dialog->CountOf("command", kOwnerDraw, BN_CLICKED));
+    dialog->events.clear();
+    headless->DoubleClickControl(kOwnerDraw);
+    EXPECT_TRUE(dialog->CountOf("command", kOwnerDraw, BN_DOUBLECLICKED));
+    EXPECT_EQ(std::count(dialog->events.begin(), dialog->events.end(),
+                         TestDialog::Event{"command", kOwnerDraw, BN_CLICKED}),
+              1);
+}
+
+TEST_F(FrameworkTest, ReleaseOutsideTheButtonIsNoClick) {
+    OpenDialog();
+    CButton* push = Item<CButton>(kPush);
+    dialog->events.clear();
+    headless->MouseDown(*push, {3, 3});
+    EXPECT_TRUE(push->IsPressed());
+    headless->MouseMove(*push, {-20, 3});
+    EXPECT_FALSE(push->IsPressed());
+    headless->MouseUp(*push, {-20, 3});
+    EXPECT_FALSE(dialog->CountOf("command", kPush, BN_CLICKED));
+}
+
+TEST_F(FrameworkTest, StaticsPassClicksToTheDialogAndDisabledControlsDropThem) {
+    OpenDialog();
+    ASSERT_TRUE(headless->ClickControl(kLabel));
+    EXPECT_EQ(dialog->backgroundClicks, 1);
+    Item<CButton>(kPush)->EnableWindow(false);
+    dialog->events.clear();
+    headless->ClickControl(kPush);
+    EXPECT_TRUE(dialog->events.empty());
+    EXPECT_EQ(dialog->backgroundClicks, 1);
+    // A double click on the background is two presses for a dialog.
+    headless->DoubleClick(*dialog, {250, 270});
+    EXPECT_EQ(dialog->backgroundClicks, 3);
+}
+
+// A handler that posts a message and then shows a message box: the posted message is
+// delivered while the box is open, and the box is recorded and answered OK.
+class PostingDialog : public TestDialog {
+public:
+    std::vector<std::string> log;
+
+protected:
+    bool OnCommand(UINT id, UINT code, CWnd* control) override {
+        if (id == static_cast<UINT>(kPush) && code == BN_CLICKED) {
+            PostMessage(WM_USER + 1);
+            log.push_back("box");
+            MessageBox("Time Out !");
+            log.push_back("after box");
+            return true;
+        }
+        return TestDialog::OnCommand(id, code, control);
+    }
+    LRESULT OnMessage(UINT message, WPARAM, LPARAM) override {
+        if (message == WM_USER + 1) log.push_back("posted");
+        return 0;
+    }
+};
+
+TEST_F(FrameworkTest, PostedMessagesArriveWhileAMessageBoxIsOpen) {
+    auto d = std::make_unique<PostingDialog>();
+    ASSERT_TRUE(d->Create(kDialogId, frame));
+    headless->FocusControl(kEdit);
+    ASSERT_TRUE(headless->ClickControl(kPush));
+    EXPECT_EQ(d->log, (std::vector<std::string>{"box", "posted", "after box"}));
+    ASSERT_EQ(headless->MessageBoxes().size(), 1u);
+    EXPECT_EQ(headless->MessageBoxes()[0].text, "Time Out !");
+    EXPECT_EQ(headless->MessageBoxes()[0].caption, "Corvant T5150 SFP");
+    // The focus went to the box's button and came back afterwards.
+    EXPECT_EQ(headless->FocusedControlId(), kPush);
+    EXPECT_TRUE(app.ModalStack().empty());
+}
+
+TEST_F(FrameworkTest, WindowsUnderAModalDialogGetNoInputButTheBoxCanBeDriven) {
+    OpenDialog();
+    bool clickedBelow = true;
+    headless->SetMessageBoxAction([&](CHeadlessPresenter& h, CDialog& box) {
+        dialog->events.clear();
+        h.Click(*Item<CButton>(kPush), {3, 3});
+        clickedBelow = dialog->CountOf("command", kPush, BN_CLICKED);
+        EXPECT_EQ(h.ActiveWindow(), &box);
+        h.PressKey(VK_RETURN);
+    });
+    AfxMessageBox("Self Test Passed.");
+    EXPECT_FALSE(clickedBelow);
+    EXPECT_EQ(headless->MessageBoxTexts(), std::vector<std::string>{"Self Test Passed."});
+}
+
+TEST_F(FrameworkTest, ModalDialogsTakeQueuedAnswers) {
+    DialogTemplate choose;
+    choose.id = 107;
+    choose.caption = "Select Trace Name";
+    choose.rect = {10, 10, 150, 60};
+    choose.style = DS_MODALFRAME | WS_CAPTION | DS_CENTER;
+    choose.controls = {
+        {.id = 1042, .kind = ControlKind::DropDownList, .rect = {8, 8, 80, 60}, .style = WS_TABSTOP,
+         .listEntries = {"&RAMP", "&TRIANGLE", "&WALKONE"}},
+        {.id = IDOK, .kind = ControlKind::DefaultPushButton, .rect = {100, 8, 40, 14}, .text = "OK",
+         .style = WS_TABSTOP},
+        {.id = IDCANCEL, .kind = ControlKind::PushButton, .rect = {100, 26, 40, 14}, .text = "Cancel",
+         .style = WS_TABSTOP},
+    };
+    app.Resources().AddDialog(choose);
+
+    class ChooseDlg : public CDialog {
+    public:
+        ChooseDlg(CWnd* owner) : CDialog(107, owner) {}
+        std::string chosen;
+
+    protected:
+        bool OnInitDialog() override {
+            GetDlgItemAs<CComboBox>(1042)->SetCurSel(0);
+            return true;
+        }
+        void OnOK() override {
+            auto* list = GetDlgItemAs<CComboBox>(1042);
+            chosen = list->GetLBText(list->GetCurSel());
+            CDialog::OnOK();
+        }
+    };
+
+    headless->QueueModalAnswer(ModalAnswer::Choose(1042, "&TRIANGLE"));
+    headless->QueueModalAnswer(ModalAnswer::Cancel());
+    ChooseDlg first(frame);
+    EXPECT_EQ(first.DoModal(), IDOK);
+    EXPECT_EQ(first.chosen, "&TRIANGLE");
+    ChooseDlg second(frame);
+    EXPECT_EQ(second.DoModal(), IDCANCEL);
+    EXPECT_EQ(second.chosen, "");
+    // Without an answer the dialog is cancelled and recorded.
+    ChooseDlg third(frame);
+    EXPECT_EQ(third.DoModal(), IDCANCEL);
+    EXPECT_EQ(headless->UnansweredDialogs(), std::vector<std::string>{"Select Trace Name"});
+    EXPECT_EQ(headless->ModalDialogTitles().size(), 3u);
+}
+
+TEST_F(FrameworkTest, SubclassedWidgetKeepsIdRectAndTextAndTakesOverPainting) {
+    OpenDialog();
+    struct Widget : CStatic {
+        int paints = 0;
+        void OnPaint(CDC& dc) override {
+            ++paints;
+            dc.FillSolidRect(GetClientRect(), RGB(0, 128, 128));
+        }
+        bool IsMouseTransparent() const override { return false; }
+        void OnLButtonDown(UINT, CPoint) override { ++presses; }
+        int presses = 0;
+    };
+    const CRect before = Item<CStatic>(kCentred)->GetWindowRectInParent();
+    headless->FocusControl(kEdit);
+    Widget w;
+    ASSERT_TRUE(w.SubclassDlgItem(kCentred, dialog.get()));
+    EXPECT_EQ(dialog->GetDlgItem(kCentred), &w);
+    EXPECT_EQ(w.GetWindowRectInParent(), before);
+    EXPECT_EQ(w.GetWindowText(), "Centred");
+    app.PumpPending();
+    EXPECT_GT(w.paints, 0);
+    EXPECT_EQ(headless->PixelAt(w, {1, 1}), RGB(0, 128, 128));
+    headless->ClickControl(kCentred);
+    EXPECT_EQ(w.presses, 1);
+    // A widget that goes away takes its control window with it.
+    w.DestroyWindow();
+    EXPECT_EQ(dialog->GetDlgItem(kCentred), nullptr);
+}
+
+TEST_F(FrameworkTest, DestroyingTheParentDestroysChildrenAndRunsFinalCleanUp) {
+    struct Tracked : CDialog {
+        std::vector<std::string>* log;
+        explicit Tracked(std::vector<std::string>* l) : log(l) {}
+        void OnDestroy() override { log->push_back("destroy"); }
+        void PostNcDestroy() override { log->push_back("final"); }
+    };
+    std::vector<std::string> log;
+    auto d = std::make_unique<Tracked>(&log);
+    ASSERT_TRUE(d->Create(kDialogId, frame));
+    Tracked* raw = CWnd::Adopt(std::move(d));
+    headless->FocusControl(kEdit);
+    CWnd* edit = raw->GetDlgItem(kEdit);
+    edit->PostMessage(WM_USER);
+    frame->DestroyWindow();
+    EXPECT_EQ(log, (std::vector<std::string>{"destroy", "final"}));
+    EXPECT_FALSE(app.IsLive(edit));
+    EXPECT_EQ(app.GetMainWnd(), nullptr);
+    EXPECT_TRUE(app.QuitRequested());
+    app.PumpPending();  // the queued message to the destroyed edit is dropped
+}
+
+TEST_F(FrameworkTest, SnapshotOfTheTestDialogIsAClassicGreyDialog) {
+    OpenDialog();
+    Item<CEdit>(kEdit)->SetWindowText("0x3A");
+    Item<CComboBox>(kList)->SetCurSel(1);
+    const std::string path = ::testing::TempDir() + "framework_test_dialog.png";
+    ASSERT_TRUE(headless->SavePng(*frame, path));
+    EXPECT_EQ(headless->PixelAt(*dialog, {260, 270}), RGB(192, 192, 192));
+    EXPECT_EQ(headless->PixelAt(*Item<CEdit>(kEdit), {0, 0}), RGB(128, 128, 128));
+    EXPECT_EQ(headless->PixelAt(*Item<CEdit>(kEdit), {10, 3}), RGB(255, 255, 255));
+    EXPECT_EQ(headless->PixelAt(*Item<CStatic>(kPicture), {5, 5}), RGB(255, 0, 0));
+    ASSERT_TRUE(headless->SavePng(*dialog, ::testing::TempDir() + "framework_test_panel.png"));
+}
+
+TEST_F(FrameworkTest, WaitCursorIsCounted) {
+    app.BeginWaitCursor();
+    app.BeginWaitCursor();
+    EXPECT_EQ(headless->Cursor(), CursorShape::Wait);
+    app.EndWaitCursor();
+    EXPECT_EQ(headless->Cursor(), CursorShape::Wait);
+    app.EndWaitCursor();
+    EXPECT_EQ(headless->Cursor(), CursorShape::Arrow);
+    app.EndWaitCursor();  // one end too many does not go negative
+    app.BeginWaitCursor();
+    EXPECT_EQ(headless->Cursor(), CursorShape::Wait);
+    app.EndWaitCursor();
+}
+
+TEST_F(FrameworkTest, KeyboardStateCountsCtrlAsAlt) {
+    headless->HoldCtrl();
+    EXPECT_LT(GetKeyState(VK_MENU), 0);
+    EXPECT_LT(GetKeyState(VK_CONTROL), 0);
+    headless->SetModifiers({.insert = true});
+    EXPECT_EQ(GetKeyState(VK_MENU), 0);
+    EXPECT_LT(GetKeyState(VK_INSERT), 0);
+    EXPECT_EQ(GetKeyState(VK_DELETE), 0);
+    headless->ReleaseModifiers();
+    EXPECT_EQ(GetKeyState(VK_INSERT), 0);
+}
+
+}  // namespace
+}  // namespace fwtest
