@@ -23,7 +23,7 @@ class CWinApp : public CObject {
     DECLARE_DYNAMIC(CWinApp, CObject)
 
 public:
-    explicit CWinApp(std::string appName = "Application");
+    explicit CWinApp(std::string appName = "Corvant T5150 SFP");
     ~CWinApp() override;
     CWinApp(const CWinApp&) = delete;
     CWinApp& operator=(const CWinApp&) = delete;
