@@ -323,8 +323,13 @@ bool CHeadlessPresenter::ChooseMenu(const std::string& popupText, const std::str
     auto* frame = DynamicDowncast<CFrameWnd>(App().GetMainWnd());
     if (frame == nullptr) return false;
     const MenuTemplate& menu = frame->GetMenu();
-    auto same = [](const std::string& a, const std::string& b) {
-        return a == b || CDC::StripPrefix(a) == b || CDC::StripPrefix(a) == CDC::StripPrefix(b);
+    auto trim = [](std::string t) {
+        const auto first = t.find_first_not_of(' ');
+        if (first == std::string::npos) return std::string();
+        return t.substr(first, t.find_last_not_of(' ') - first + 1);
+    };
+    auto same = [&](const std::string& a, const std::string& b) {
+        return a == b || trim(CDC::StripPrefix(a)) == trim(CDC::StripPrefix(b));
     };
     for (size_t p = 0; p < menu.popups.size(); ++p) {
         if (!same(menu.popups[p].text, popupText)) continue;
@@ -346,6 +351,26 @@ bool CHeadlessPresenter::ChooseMenuCommand(UINT commandId) {
     }
     if (!App().IsLive(frame) || frame->OpenPopupIndex() != popup) return false;
     Click(*frame, frame->PopupItemRect(popup, item).CenterPoint() - origin);
+    return true;
+}
+
+bool CHeadlessPresenter::FindBackgroundPoint(const CWnd& window, CPoint* point) {
+    const CRect rc = window.GetClientRect();
+    for (int y = rc.top + 1; y < rc.bottom; y += 2) {
+        for (int x = rc.left + 1; x < rc.right; x += 2) {
+            if (window.ChildWindowFromPoint(CPoint(x, y)) == nullptr) {
+                *point = CPoint(x, y);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool CHeadlessPresenter::ClickBackground(CWnd& window) {
+    CPoint p;
+    if (!window.IsWindowVisible() || !FindBackgroundPoint(window, &p)) return false;
+    Click(window, p);
     return true;
 }
 

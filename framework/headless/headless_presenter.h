@@ -119,6 +119,7 @@ public:
     bool FocusControl(int id);
 
     // Higher-level actions through the real input path.
+    // Texts match with or without '&' marks and surrounding blanks ("Status" finds "&Status ").
     bool ChooseMenu(const std::string& popupText, const std::string& itemText);  // mouse
     bool ChooseMenuCommand(UINT commandId);  // mouse on the item with this id
     bool ChooseListEntry(int listId, const std::string& entryText);  // opens and clicks
@@ -129,6 +130,10 @@ public:
     bool ClickScrollPageDown(int barId);
     // A click on a dialog or panel at a point of its client area outside its controls.
     void ClickBackground(CWnd& window, CPoint point) { Click(window, point); }
+    // The same at the first point (scanning rows from the top left) where a click reaches the
+    // window itself: outside every control, or on a static that lets clicks through.
+    bool ClickBackground(CWnd& window);
+    static bool FindBackgroundPoint(const CWnd& window, CPoint* point);
 
     // Queries.
     CWnd* ActiveWindow() const;

@@ -254,6 +254,9 @@ TEST_F(FrameworkTest, StaticsPassClicksToTheDialogAndDisabledControlsDropThem) {
     headless->ClickControl(kPush);
     EXPECT_TRUE(dialog->events.empty());
     EXPECT_EQ(dialog->backgroundClicks, 1);
+    ASSERT_TRUE(headless->ClickBackground(*dialog));
+    EXPECT_EQ(dialog->backgroundClicks, 2);
+    dialog->backgroundClicks = 1;
     // A double click on the background is two presses for a dialog.
     headless->DoubleClick(*dialog, {250, 270});
     EXPECT_EQ(dialog->backgroundClicks, 3);

@@ -50,6 +50,8 @@ TEST_F(MenuTest, MouseChoosesAMenuCommand) {
     EXPECT_FALSE(cmd->IsMenuOpen());
     ASSERT_TRUE(headless->ChooseMenu("Help", "About..."));
     EXPECT_EQ(cmd->commands.back(), 32776u);
+    ASSERT_TRUE(headless->ChooseMenu("Panels", "Status"));
+    EXPECT_EQ(cmd->commands.back(), 32778u);
     // A click on a separator or outside the popup chooses nothing and closes it.
     headless->Click(*cmd, cmd->PopupTitleRect(2).CenterPoint() - cmd->ClientOriginInTopLevel());
     EXPECT_TRUE(cmd->IsMenuOpen());
@@ -57,7 +59,7 @@ TEST_F(MenuTest, MouseChoosesAMenuCommand) {
     EXPECT_TRUE(cmd->IsMenuOpen());
     headless->Click(*cmd, {390, 300});
     EXPECT_FALSE(cmd->IsMenuOpen());
-    EXPECT_EQ(cmd->commands.size(), 2u);
+    EXPECT_EQ(cmd->commands.size(), 3u);
 }
 
 TEST_F(MenuTest, AltMnemonicOpensThePopupAndTheItemMnemonicChooses) {
