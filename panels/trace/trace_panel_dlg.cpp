@@ -66,6 +66,18 @@ std::string DigitsOf(const std::string& text, std::size_t limit) {
 bool AltHeld() { return AfxGetApp() != nullptr && AfxGetApp()->Keyboard().IsDown(VK_MENU); }
 bool KeyHeld(UINT vk) { return AfxGetApp() != nullptr && AfxGetApp()->Keyboard().IsDown(vk); }
 
+// Sets a flag for its lifetime.
+class CFlagGuard {
+public:
+    explicit CFlagGuard(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~CFlagGuard() { m_flag = false; }
+    CFlagGuard(const CFlagGuard&) = delete;
+    CFlagGuard& operator=(const CFlagGuard&) = delete;
+
+private:
+    bool& m_flag;
+};
+
 bool IsUpCode(UINT code) { return code == SB_LINEUP || code == SB_PAGEUP || code == SB_TOP; }
 bool IsDownCode(UINT code) {
     return code == SB_LINEDOWN || code == SB_PAGEDOWN || code == SB_BOTTOM;
@@ -143,12 +155,17 @@ bool CTracePanelDlg::OnInitDialog() {
     }
 
     OnNotify(IDC_TRACE_PORT, CBN_SELCHANGE, [this] { OnPortChanged(); });
+    // A dialog or message box opened from a focus handler gives the focus back to the field
+    // when it closes; with the key still held that must not start the action again.
     OnNotify(IDC_TRACE_NAME, EN_SETFOCUS, [this] {
-        if (AltHeld()) SelectTraceName();
+        if (!AltHeld() || m_inFocusAction) return;
+        CFlagGuard guard(m_inFocusAction);
+        SelectTraceName();
     });
     OnNotify(IDC_TRACE_NAME, EN_KILLFOCUS, [this] { ShowTraceName(); });
     OnNotify(IDC_TRACE_SIZE, EN_SETFOCUS, [this] {
-        if (!AltHeld()) return;
+        if (!AltHeld() || m_inFocusAction) return;
+        CFlagGuard guard(m_inFocusAction);
         int size = 0;
         if (CallInstrument([&](CInstrument& inst) { size = inst.GetTraceSize(1); })) {
             ShowTraceSize();
@@ -158,6 +175,8 @@ bool CTracePanelDlg::OnInitDialog() {
     OnNotify(IDC_TRACE_SIZE, EN_KILLFOCUS, [this] { ShowTraceSize(); });
     OnNotify(IDC_TRACE_FILL, EN_KILLFOCUS, [this] { ShowTraceFill(); });
     OnNotify(IDC_TRACE_INDEX, EN_SETFOCUS, [this] {
+        if (m_inFocusAction) return;
+        CFlagGuard guard(m_inFocusAction);
         if (KeyHeld(VK_INSERT)) {
             InsertEntry();
         } else if (KeyHeld(VK_DELETE)) {

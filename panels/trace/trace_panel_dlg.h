@@ -106,4 +106,6 @@ private:
     std::unique_ptr<CDisplayButton> m_rowChars[3];
     std::unique_ptr<CDisplayButton> m_rowIndex[2];
     std::unique_ptr<CToggleButton> m_fileType;
+    // Set while a focus-gained action (catalogue, size refresh, insert/delete) runs.
+    bool m_inFocusAction = false;
 };
