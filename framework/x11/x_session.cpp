@@ -41,6 +41,7 @@ struct TopLevel {
     cairo_surface_t* surface = nullptr;  // the framework's pixels, owned by the framework
     ::Window owner = None;
     bool focusWhenMapped = false;
+    bool hidden = false;       // hidden on purpose: presenting does not map it
     bool hasPosition = false;  // reportedX/Y hold the last position reported as Moved
     int reportedX = 0;
     int reportedY = 0;
@@ -392,6 +393,7 @@ void CXSession::Show(std::uint64_t id, bool show)
     if (top == nullptr) {
         return;
     }
+    top->hidden = !show;
     if (show) {
         top->focusWhenMapped = !top->native->Visible();
         top->native->Show();
@@ -412,6 +414,15 @@ void CXSession::Present(std::uint64_t id, cairo_surface_t* surface, const CRect&
         return;
     }
     top->surface = surface;
+    if (!top->native->Visible() && !top->hidden) {
+        // Top-level windows are visible from their creation on; they go on screen with their
+        // first pixels, once they have their final place (a dialog is centred after it is
+        // made). The expose that follows the mapping copies the whole surface.
+        top->focusWhenMapped = true;
+        top->native->Show();
+        XFlush(m_state->display->Get());
+        return;
+    }
     const CRect area = dirty.Intersect(CRect(0, 0, top->native->Width(), top->native->Height()));
     if (area.IsRectEmpty()) {
         return;

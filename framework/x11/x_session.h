@@ -65,7 +65,8 @@ public:
     void SetBounds(std::uint64_t id, const CRect& rect);
     void Show(std::uint64_t id, bool show);
     // Copies the `dirty` part of `surface` onto the window. The surface is kept to answer
-    // later exposes, until the next Present or a resize.
+    // later exposes, until the next Present or a resize. A window not hidden with Show(false)
+    // is mapped by its first Present.
     void Present(std::uint64_t id, cairo_surface_t* surface, const CRect& dirty);
     void SetWaitCursor(bool wait);
     void Beep();
