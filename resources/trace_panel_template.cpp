@@ -45,7 +45,9 @@ DialogTemplate TracePanelTemplate() {
         Control(IDC_STATIC, K::LeftText, {12, 25, 40, 8}, "Port"),
         Control(IDC_STATIC, K::LeftText, {12, 39, 40, 8}, "Trace Fill"),
         Control(IDC_STATIC, K::LeftText, {100, 39, 16, 8}, "Size"),
-        Control(IDC_STATIC, K::LeftText, {12, 53, 42, 8}, "Trace Name"),
+        // Two units further left than the other labels, so that the whole text fits before
+        // the name field in the sans serif face the panels are drawn with.
+        Control(IDC_STATIC, K::LeftText, {10, 53, 45, 8}, "Trace Name"),
         Control(IDC_STATIC, K::CentredText, {12, 66, 37, 8}, "Index"),
         Control(IDC_STATIC, K::CentredText, {63, 66, 45, 8}, "Hex"),
         Control(IDC_STATIC, K::CentredText, {112, 66, 52, 8}, "Chr"),

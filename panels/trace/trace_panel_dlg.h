@@ -80,6 +80,9 @@ protected:
     void OnLButtonDown(UINT flags, CPoint point) override;
     void OnLButtonDblClk(UINT flags, CPoint point) override;
     void OnVScroll(UINT code, UINT pos, CScrollBar* bar) override;
+    // The dialog colour of the application: the labels stand on the light grey plate, not on
+    // the dark ground around it.
+    COLORREF GetBackgroundColour() const override { return CDialog::GetBackgroundColour(); }
 
 private:
     CInstrument& Instrument() const;
