@@ -1,141 +1,235 @@
 #include "visa/resource_expression.h"
 
-#include <optional>
-#include <regex>
+#include <bitset>
+#include <cctype>
+#include <utility>
+#include <vector>
 
 namespace sfpvisa {
 
+// The expression compiled into a Thompson automaton, run over the name with a set of states:
+// time proportional to name length times expression length, whatever the expression.
 struct ResourceExpression::Compiled {
-    std::regex pattern;
+    enum class Kind { Set, Split, Epsilon, Match };
+    struct State {
+        Kind kind = Kind::Epsilon;
+        std::bitset<256> set;  // Kind::Set: the characters it accepts
+        int out = -1;
+        int out1 = -1;  // Kind::Split: the second way on
+    };
+    std::vector<State> states;
+    int start = -1;
 };
 
 namespace {
 
-bool IsEcmaSpecial(char c)
-{
-    switch (c) {
-    case '.': case '^': case '$': case '{': case '}': case '\\': case '[': case ']':
-    case '(': case ')': case '*': case '+': case '?': case '|': case '/':
+using Compiled = ResourceExpression::Compiled;
+using Kind = Compiled::Kind;
+
+// A piece of automaton under construction: its entry state and the exits still to be connected.
+struct Fragment {
+    int start = -1;
+    std::vector<std::pair<int, int>> exits;  // (state, 0 = out / 1 = out1)
+};
+
+class Compiler {
+public:
+    Compiler(std::string_view expression, Compiled& compiled) : m_text(expression), m_c(compiled) {}
+
+    bool Compile()
+    {
+        Fragment whole = Alternatives();
+        if (!m_ok || m_pos != m_text.size()) {
+            return false;
+        }
+        const int match = Add(Kind::Match);
+        Connect(whole, match);
+        m_c.start = whole.start;
         return true;
-    default:
-        return false;
     }
-}
 
-void AppendLiteral(std::string& out, char c)
-{
-    if (IsEcmaSpecial(c)) {
-        out += '\\';
+private:
+    int Add(Kind kind)
+    {
+        Compiled::State state;
+        state.kind = kind;
+        m_c.states.push_back(state);
+        return static_cast<int>(m_c.states.size()) - 1;
     }
-    out += c;
-}
 
-// Rewrites the resource expression as an ECMAScript pattern, or nothing when it is malformed.
-// Attribute filters ("{...}") are not offered and count as malformed.
-std::optional<std::string> Translate(std::string_view expr)
-{
-    std::string out;
-    out.reserve(expr.size() * 2 + 8);
-    bool canRepeat = false;  // '*' and '+' need something before them
-    int depth = 0;
-    for (std::size_t i = 0; i < expr.size(); ++i) {
-        const char c = expr[i];
+    void Connect(const Fragment& fragment, int target)
+    {
+        for (const auto& [state, which] : fragment.exits) {
+            (which == 0 ? m_c.states[static_cast<std::size_t>(state)].out
+                        : m_c.states[static_cast<std::size_t>(state)].out1) = target;
+        }
+    }
+
+    Fragment Single(const std::bitset<256>& set)
+    {
+        const int state = Add(Kind::Set);
+        m_c.states[static_cast<std::size_t>(state)].set = set;
+        return Fragment{state, {{state, 0}}};
+    }
+
+    static void AddCaseless(std::bitset<256>& set, unsigned char c)
+    {
+        set.set(c);
+        set.set(static_cast<unsigned char>(std::toupper(c)));
+        set.set(static_cast<unsigned char>(std::tolower(c)));
+    }
+
+    Fragment Alternatives()
+    {
+        Fragment result = Sequence();
+        while (m_ok && m_pos < m_text.size() && m_text[m_pos] == '|') {
+            ++m_pos;
+            Fragment other = Sequence();
+            const int split = Add(Kind::Split);
+            m_c.states[static_cast<std::size_t>(split)].out = result.start;
+            m_c.states[static_cast<std::size_t>(split)].out1 = other.start;
+            result.start = split;
+            result.exits.insert(result.exits.end(), other.exits.begin(), other.exits.end());
+        }
+        return result;
+    }
+
+    Fragment Sequence()
+    {
+        const int empty = Add(Kind::Epsilon);
+        Fragment result{empty, {{empty, 0}}};
+        while (m_ok && m_pos < m_text.size() && m_text[m_pos] != '|' && m_text[m_pos] != ')') {
+            Fragment atom = Atom();
+            if (!m_ok) {
+                break;
+            }
+            if (m_pos < m_text.size() && (m_text[m_pos] == '*' || m_text[m_pos] == '+')) {
+                const bool zeroAllowed = m_text[m_pos] == '*';
+                ++m_pos;
+                const int split = Add(Kind::Split);
+                m_c.states[static_cast<std::size_t>(split)].out = atom.start;
+                Connect(atom, split);
+                atom = Fragment{zeroAllowed ? split : atom.start, {{split, 1}}};
+            }
+            Connect(result, atom.start);
+            result.exits = std::move(atom.exits);
+        }
+        return result;
+    }
+
+    Fragment Atom()
+    {
+        const char c = m_text[m_pos++];
+        std::bitset<256> set;
         switch (c) {
         case '?':
-            out += '.';
-            canRepeat = true;
-            break;
+            set.set();
+            return Single(set);
         case '*':
         case '+':
-            if (!canRepeat) {
-                return std::nullopt;
-            }
-            out += c;
-            canRepeat = false;
-            break;
-        case '\\':
-            if (i + 1 >= expr.size()) {
-                return std::nullopt;
-            }
-            AppendLiteral(out, expr[++i]);
-            canRepeat = true;
-            break;
-        case '[': {
-            std::size_t j = i + 1;
-            out += '[';
-            if (j < expr.size() && expr[j] == '^') {
-                out += '^';
-                ++j;
-            }
-            const std::size_t first = j;
-            for (; j < expr.size() && (expr[j] != ']' || j == first); ++j) {
-                const char m = expr[j];
-                if (m == '\\' && j + 1 < expr.size()) {
-                    out += '\\';
-                    out += expr[++j];
-                } else if (m == '-' && j != first && j + 1 < expr.size() && expr[j + 1] != ']') {
-                    out += '-';
-                } else if (m == '[' || m == ']' || m == '\\' || m == '^' || m == '-') {
-                    out += '\\';
-                    out += m;
-                } else {
-                    out += m;
-                }
-            }
-            if (j >= expr.size() || j == first) {
-                return std::nullopt;
-            }
-            out += ']';
-            i = j;
-            canRepeat = true;
-            break;
-        }
-        case '(':
-            ++depth;
-            out += '(';
-            canRepeat = false;
-            break;
-        case ')':
-            if (depth == 0) {
-                return std::nullopt;
-            }
-            --depth;
-            out += ')';
-            canRepeat = true;
-            break;
-        case '|':
-            out += '|';
-            canRepeat = false;
-            break;
         case '{':
         case '}':
-            return std::nullopt;
+        case ']':
+            m_ok = false;  // nothing to repeat, or an attribute filter (not offered)
+            return {};
+        case '\\':
+            if (m_pos >= m_text.size()) {
+                m_ok = false;
+                return {};
+            }
+            AddCaseless(set, static_cast<unsigned char>(m_text[m_pos++]));
+            return Single(set);
+        case '(': {
+            Fragment inner = Alternatives();
+            if (!m_ok || m_pos >= m_text.size() || m_text[m_pos] != ')') {
+                m_ok = false;
+                return {};
+            }
+            ++m_pos;
+            return inner;
+        }
+        case '[':
+            return Class();
         default:
-            AppendLiteral(out, c);
-            canRepeat = true;
-            break;
+            AddCaseless(set, static_cast<unsigned char>(c));
+            return Single(set);
         }
     }
-    if (depth != 0) {
-        return std::nullopt;
+
+    // After '[': a list of characters and ranges up to ']', negated by a leading '^'.
+    Fragment Class()
+    {
+        std::bitset<256> set;
+        bool negated = false;
+        if (m_pos < m_text.size() && m_text[m_pos] == '^') {
+            negated = true;
+            ++m_pos;
+        }
+        bool any = false;
+        while (m_pos < m_text.size() && (m_text[m_pos] != ']' || !any)) {
+            unsigned char first = static_cast<unsigned char>(m_text[m_pos++]);
+            if (first == '\\' && m_pos < m_text.size()) {
+                first = static_cast<unsigned char>(m_text[m_pos++]);
+            }
+            unsigned char last = first;
+            if (m_pos + 1 < m_text.size() && m_text[m_pos] == '-' && m_text[m_pos + 1] != ']') {
+                last = static_cast<unsigned char>(m_text[m_pos + 1]);
+                m_pos += 2;
+                if (last < first) {
+                    m_ok = false;
+                    return {};
+                }
+            }
+            for (unsigned c = first; c <= last; ++c) {
+                AddCaseless(set, static_cast<unsigned char>(c));
+            }
+            any = true;
+        }
+        if (m_pos >= m_text.size()) {
+            m_ok = false;  // no closing ']'
+            return {};
+        }
+        ++m_pos;
+        if (negated) {
+            set.flip();
+        }
+        return Single(set);
     }
-    return out;
+
+    std::string_view m_text;
+    Compiled& m_c;
+    std::size_t m_pos = 0;
+    bool m_ok = true;
+};
+
+// Adds a state and everything reachable from it without reading a character.
+void AddState(const Compiled& c, int state, std::vector<int>& list, std::vector<char>& marked)
+{
+    if (state < 0 || marked[static_cast<std::size_t>(state)] != 0) {
+        return;
+    }
+    marked[static_cast<std::size_t>(state)] = 1;
+    const Compiled::State& s = c.states[static_cast<std::size_t>(state)];
+    if (s.kind == Kind::Epsilon) {
+        AddState(c, s.out, list, marked);
+    } else if (s.kind == Kind::Split) {
+        AddState(c, s.out, list, marked);
+        AddState(c, s.out1, list, marked);
+    } else {
+        list.push_back(state);
+    }
 }
 
 }  // namespace
 
 ResourceExpression::ResourceExpression(std::string_view expression)
 {
-    const auto translated = Translate(expression);
-    if (!translated || expression.empty()) {
+    if (expression.empty()) {
         return;
     }
-    try {
-        auto compiled = std::make_unique<Compiled>();
-        compiled->pattern = std::regex(*translated, std::regex::ECMAScript | std::regex::icase);
+    auto compiled = std::make_unique<Compiled>();
+    if (Compiler(expression, *compiled).Compile()) {
         m_compiled = std::move(compiled);
-    } catch (const std::regex_error&) {
-        m_compiled.reset();
     }
 }
 
@@ -148,7 +242,31 @@ bool ResourceExpression::Matches(std::string_view resourceName) const
     if (!m_compiled) {
         return false;
     }
-    return std::regex_match(resourceName.begin(), resourceName.end(), m_compiled->pattern);
+    const Compiled& c = *m_compiled;
+    std::vector<int> current;
+    std::vector<int> next;
+    std::vector<char> marked(c.states.size(), 0);
+    AddState(c, c.start, current, marked);
+    for (const char ch : resourceName) {
+        next.clear();
+        std::fill(marked.begin(), marked.end(), 0);
+        for (const int state : current) {
+            const Compiled::State& s = c.states[static_cast<std::size_t>(state)];
+            if (s.kind == Kind::Set && s.set.test(static_cast<unsigned char>(ch))) {
+                AddState(c, s.out, next, marked);
+            }
+        }
+        current.swap(next);
+        if (current.empty()) {
+            return false;
+        }
+    }
+    for (const int state : current) {
+        if (c.states[static_cast<std::size_t>(state)].kind == Kind::Match) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace sfpvisa

@@ -20,8 +20,9 @@ public:
     bool Valid() const { return m_compiled != nullptr; }
     bool Matches(std::string_view resourceName) const;
 
+    struct Compiled;  // the compiled form, private to the implementation
+
 private:
-    struct Compiled;
     std::unique_ptr<Compiled> m_compiled;
 };
 

@@ -172,3 +172,12 @@ TEST(MessageFramer, SplitsAtLineFeedsOutsideBlocksAndQuotes)
     ASSERT_TRUE(framer.Pop(message));
     EXPECT_EQ(message, "\n");  // the partial text was forgotten
 }
+
+TEST(ResourceExpression, NestedRepetitionStaysQuick)
+{
+    // A pattern that makes a backtracking matcher take exponential time.
+    const ResourceExpression expression("(?*)*(?*)*(?*)*X");
+    ASSERT_TRUE(expression.Valid());
+    EXPECT_FALSE(expression.Matches(std::string(200, 'A')));
+    EXPECT_TRUE(expression.Matches(std::string(200, 'A') + "X"));
+}
