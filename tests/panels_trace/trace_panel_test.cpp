@@ -402,6 +402,29 @@ TEST_F(TracePanelFiles, FileTypeSurvivesReopeningThePanel) {
     EXPECT_EQ(app.Text(IDC_FILE_TYPE), "Binary");
 }
 
+TEST(TracePanelFileType, FollowsClicksAndDoubleClicksNotEnter) {
+    CTracePanelTestApp app;
+    ASSERT_TRUE(app.Ui().DoubleClickControl(IDC_FILE_TYPE));  // two clicks: two flips
+    EXPECT_EQ(app.Text(IDC_FILE_TYPE), "Binary");
+    EXPECT_EQ(app.In().traceFileType, 0);
+    ASSERT_TRUE(app.Ui().ClickControl(IDC_FILE_TYPE));
+    EXPECT_EQ(app.In().traceFileType, 1);
+
+    // Enter flips the button but the file type follows only at the next click.
+    app.Ui().PressKey(VK_RETURN);
+    EXPECT_EQ(app.Text(IDC_FILE_TYPE), "Binary");
+    EXPECT_EQ(app.In().traceFileType, 1);
+    ASSERT_TRUE(app.Ui().ClickControl(IDC_FILE_TYPE));
+    EXPECT_EQ(app.In().traceFileType, 1);
+    EXPECT_EQ(app.Text(IDC_FILE_TYPE), "ASCII-Hex");
+}
+
+TEST(TracePanelSetUp, StoredFillOutsideTheByteRangeIsClamped) {
+    CTracePanelTestApp app(5150, [](CTraceTestInstrument& in) { in.traceFill = -5; });
+    EXPECT_EQ(app.Text(IDC_TRACE_FILL), "0");
+    EXPECT_EQ(app.In().traceFill, 0);
+}
+
 TEST(TracePanelButtons, RefreshRulesAfterSuccessAndFailure) {
     CTracePanelTestApp app(5150, Trace(2, 1));
     app.In().module = {0x41, 0x42};
