@@ -1,6 +1,7 @@
 #include "visa/instrument_session.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cstring>
 
@@ -29,9 +30,10 @@ ViStatus PutString(void* out, const std::string& text)
 
 InstrumentSession::InstrumentSession(ViSession id, ViSession rm, ResourceName name,
                                      std::optional<BusResource> resource,
-                                     std::unique_ptr<Transport> transport)
+                                     std::unique_ptr<Transport> transport,
+                                     std::shared_ptr<IoTrace> trace)
     : m_id(id), m_rm(rm), m_name(std::move(name)), m_resource(std::move(resource)),
-      m_transport(std::move(transport))
+      m_transport(std::move(transport)), m_trace(std::move(trace))
 {
 }
 
@@ -83,6 +85,9 @@ ViStatus InstrumentSession::Write(const ViByte* buffer, ViUInt32 count, ViUInt32
     } else {
         status = m_transport->Send(message);
     }
+    if (m_trace) {
+        m_trace->Written(m_id, message, status);
+    }
     if (status >= VI_SUCCESS && written != nullptr) {
         *written = count;
     }
@@ -107,7 +112,13 @@ ViStatus InstrumentSession::Read(ViByte* buffer, ViUInt32 count, ViUInt32* read)
         } else {
             const TimeoutMs timeout =
                 m_timeoutMs == VI_TMO_INFINITE ? TimeoutMs{-1} : static_cast<TimeoutMs>(m_timeoutMs);
+            const auto start = std::chrono::steady_clock::now();
             const ViStatus status = m_transport->Receive(m_inbox, timeout);
+            if (m_trace) {
+                m_trace->Received(m_id, m_inbox, status,
+                                  std::chrono::duration_cast<std::chrono::microseconds>(
+                                      std::chrono::steady_clock::now() - start).count());
+            }
             if (status < VI_SUCCESS) {
                 m_inbox.clear();
                 return status;
@@ -142,7 +153,11 @@ ViStatus InstrumentSession::Clear()
     m_inbox.clear();
     m_inboxOffset = 0;
     m_localReply.reset();
-    return m_transport->Clear();
+    const ViStatus status = m_transport->Clear();
+    if (m_trace) {
+        m_trace->Event(m_id, "device clear", status);
+    }
+    return status;
 }
 
 ViStatus InstrumentSession::Flush(ViUInt16 mask)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "visa/bus_config.h"
+#include "visa/io_trace.h"
 #include "visa/resource_name.h"
 #include "visa/transport.h"
 
@@ -17,7 +18,8 @@ class InstrumentSession {
 public:
     // `resource` is the bus resource behind the session, or nothing for a socket opened directly.
     InstrumentSession(ViSession id, ViSession rm, ResourceName name,
-                      std::optional<BusResource> resource, std::unique_ptr<Transport> transport);
+                      std::optional<BusResource> resource, std::unique_ptr<Transport> transport,
+                      std::shared_ptr<IoTrace> trace);
     ~InstrumentSession();
     InstrumentSession(const InstrumentSession&) = delete;
     InstrumentSession& operator=(const InstrumentSession&) = delete;
@@ -43,6 +45,7 @@ private:
     const ResourceName m_name;
     const std::optional<BusResource> m_resource;
     std::unique_ptr<Transport> m_transport;
+    const std::shared_ptr<IoTrace> m_trace;  // may be null
 
     std::mutex m_mutex;
     ViUInt32 m_timeoutMs = 2000;

@@ -62,6 +62,7 @@ ViStatus SessionRegistry::OpenDefaultRM(ViSession* rm)
             }
         }
         m_bus = std::make_shared<SimulatedBus>(std::move(config));
+        m_trace = IoTrace::FromEnvironment();
     }
     const ViObject handle = NewHandle();
     m_resourceManagers[handle] = true;
@@ -137,12 +138,14 @@ ViStatus SessionRegistry::Open(ViSession rm, const char* name, ViAccessMode mode
     }
     *vi = VI_NULL;
     std::shared_ptr<SimulatedBus> bus;
+    std::shared_ptr<IoTrace> trace;
     {
         std::lock_guard lock(m_mutex);
         if (m_resourceManagers.count(rm) == 0) {
             return VI_ERROR_INV_OBJECT;
         }
         bus = m_bus;
+        trace = m_trace;
     }
     if ((mode & ~kKnownAccessModes) != 0) {
         return VI_ERROR_INV_ACC_MODE;
@@ -185,8 +188,11 @@ ViStatus SessionRegistry::Open(ViSession rm, const char* name, ViAccessMode mode
     }
     const ViObject handle = NewHandle();
     m_instruments[handle] = std::make_shared<InstrumentSession>(handle, rm, *parsed, std::move(resource),
-                                                                std::move(transport));
+                                                                std::move(transport), trace);
     *vi = handle;
+    if (trace) {
+        trace->Event(handle, "open " + parsed->canonical, status);
+    }
     return status;
 }
 
@@ -219,6 +225,7 @@ ViStatus SessionRegistry::Close(ViObject object)
     }
     if (m_resourceManagers.empty()) {
         m_bus.reset();
+        m_trace.reset();
     }
     return VI_SUCCESS;
 }

@@ -46,6 +46,7 @@ private:
     std::mutex m_mutex;
     ViObject m_lastHandle = 0;
     std::shared_ptr<SimulatedBus> m_bus;
+    std::shared_ptr<IoTrace> m_trace;  // SFP_VISA_TRACE, read with the bus
     std::map<ViObject, bool> m_resourceManagers;
     std::map<ViObject, FindList> m_findLists;
     std::map<ViObject, std::shared_ptr<InstrumentSession>> m_instruments;

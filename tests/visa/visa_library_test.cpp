@@ -284,6 +284,33 @@ TEST_F(VisaLibrary, DeviceClearDiscardsTheUnreadReply)
     EXPECT_EQ(count, 0u);
 }
 
+TEST_F(VisaLibrary, IoTraceShowsEveryMessageAndReply)
+{
+    const std::string path = testing::TempDir() + "visa_io.trace";
+    std::remove(path.c_str());
+    setenv("SFP_VISA_TRACE", path.c_str(), 1);
+    OpenRm("vxi_slot5.bus");
+    unsetenv("SFP_VISA_TRACE");
+    const ViSession vi = OpenInstr("VXI0::40::INSTR");
+    std::string reply;
+    ASSERT_EQ(visa.Query(vi, "*IDN?", reply), VI_SUCCESS);
+    ASSERT_EQ(visa.Send(vi, std::string("TRAC:DATA \"X\",#12\n\x01", 19)), VI_SUCCESS);
+    visa.Close(rm);
+    rm = VI_NULL;
+    FILE* file = std::fopen(path.c_str(), "r");
+    ASSERT_NE(file, nullptr);
+    std::string text;
+    char line[512];
+    while (std::fgets(line, sizeof line, file) != nullptr) {
+        text += line;
+    }
+    std::fclose(file);
+    EXPECT_NE(text.find("open VXI0::40::INSTR"), std::string::npos) << text;
+    EXPECT_NE(text.find("-> *IDN?"), std::string::npos) << text;
+    EXPECT_NE(text.find("<- TALMERE-QUINTON,T5150,SIM00001,A.01.00\\x0A  ("), std::string::npos) << text;
+    EXPECT_NE(text.find("-> TRAC:DATA \"X\",#12\\x0A\\x01"), std::string::npos) << text;
+}
+
 TEST_F(VisaLibrary, StatusDescriptionsNameTheCode)
 {
     char text[VI_FIND_BUFLEN];
