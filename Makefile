@@ -21,5 +21,16 @@ build: configure
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# Opens the panel. With our VISA library built, it finds the simulated module in slot 5 of a VXI
+# mainframe (resources/bus/vxi_slot5.bus); without it, the non-live panel opens. ARGS passes
+# options, e.g. make run ARGS=-r
+run: build
+	@if [ -e $(BUILD)/bin/libsfpvisa.so ] && [ -e resources/bus/vxi_slot5.bus ]; then \
+	  SFP_VISA_LIBRARY=$(abspath $(BUILD))/bin/libsfpvisa.so \
+	  SFP_BUS_CONFIG=$(abspath resources/bus/vxi_slot5.bus) $(BUILD)/bin/t5150-sfp $(ARGS); \
+	else \
+	  $(BUILD)/bin/t5150-sfp $(ARGS); \
+	fi
+
 clean:
 	rm -rf $(BUILD)
