@@ -96,7 +96,7 @@ TEST_F(MenuTest, CommandHandlersAndCloseBox) {
     InputEvent close;
     close.type = InputType::Close;
     app.DispatchInput(*cmd, close);
-    EXPECT_FALSE(cmd->IsWindow() && app.IsLive(cmd));
+    EXPECT_FALSE(app.IsLive(cmd));
     EXPECT_TRUE(app.QuitRequested());
 }
 

@@ -142,7 +142,7 @@ protected:
 
     void TearDown() override {
         dialog.reset();
-        if (frame->IsWindow()) frame->DestroyWindow();
+        if (app.IsLive(frame)) frame->DestroyWindow();
         app.PumpPending();
     }
 
