@@ -5,9 +5,11 @@
 
 #include "app/palette_colour.h"
 #include "framework/combo_box.h"
+#include "framework/dc.h"
 #include "framework/edit.h"
 #include "framework/keyboard_state.h"
 #include "framework/scroll_bar.h"
+#include "framework/static_ctrl.h"
 #include "framework/system_colours.h"
 #include "framework/user_exception.h"
 #include "instrument/instrument.h"
@@ -147,6 +149,23 @@ void CMainPanelDlg::OnOK() {
 
 void CMainPanelDlg::OnCancel() {}
 
+bool CMainPanelDlg::OnEraseBkgnd(CDC& dc) {
+    dc.FillSolidRect(GetClientRect(), kDisplayGround);
+    return true;
+}
+
+// The colour the panel's labels and other plain controls draw on: the dialog colour, like the
+// main frame they sit on. The panel itself is painted dark grey outside its controls.
+COLORREF CMainPanelDlg::GetBackgroundColour() const { return CDialog::GetBackgroundColour(); }
+
+void CMainPanelDlg::SetLabelFont() {
+    for (CWnd* child : GetChildren()) {
+        if (child->GetRuntimeClass() == RUNTIME_CLASS(CStatic) && child->GetDlgCtrlID() == IDC_STATIC) {
+            child->SetFont(&labelFont, false);
+        }
+    }
+}
+
 void CMainPanelDlg::OnLButtonDown(UINT flags, CPoint point) {
     CWnd* focus = GetFocus();
     const int id = (focus != nullptr && focus->GetParent() == this) ? focus->GetDlgCtrlID() : 0;
@@ -227,6 +246,7 @@ bool CMainPanelDlg::OnInitDialog() {
     CPanelDlg::OnInitDialog();
     FitMainWindowToPanel();
     AttachWidgets();
+    SetLabelFont();
 
     CInstrument& in = Instrument();
     if (in.GetModelNumber() == kModel5150) {
@@ -346,8 +366,8 @@ void CMainPanelDlg::OnPortChanged() {
 void CMainPanelDlg::RebuildWidthList() {
     CComboBox* list = WidthList();
     if (list == nullptr) return;
-    const CInstrument& in = Instrument();
-    const int maxIndex = MaxWidthIndex(in.currentPort, const_cast<CInstrument&>(in).GetModelNumber());
+    CInstrument& in = Instrument();
+    const int maxIndex = MaxWidthIndex(in.currentPort, in.GetModelNumber());
     const int count = list->GetCount();
     for (int i = count - 1; i > maxIndex; --i) list->DeleteString(i);
     for (const std::string& entry : WidthEntriesToAppend(count, maxIndex)) list->AddString(entry);

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "framework/font.h"
 #include "framework/types.h"
 #include "panels/panel_dlg.h"
 
@@ -77,6 +78,8 @@ protected:
     bool OnInitDialog() override;
     void OnOK() override;      // Enter: routed by the focused control
     void OnCancel() override;  // Escape: the panel never closes itself
+    bool OnEraseBkgnd(CDC& dc) override;
+    COLORREF GetBackgroundColour() const override;
     void OnLButtonDown(UINT flags, CPoint point) override;
     void OnLButtonDblClk(UINT flags, CPoint point) override;
     void OnVScroll(UINT code, UINT pos, CScrollBar* bar) override;
@@ -95,6 +98,7 @@ private:
     bool GuardedWithWaitCursor(Body&& body);
 
     void WireNotifications();
+    void SetLabelFont();
     void AttachWidgets();
     void ShowAddress();
     void MarkBitAndFlagStale();
@@ -135,4 +139,7 @@ private:
     std::unique_ptr<CToggleButton> controlPolarityButton;
     std::unique_ptr<CToggleButton> controlStateButton;
     std::unique_ptr<CUnitField> delayField;
+    // The labels' face: the template's label rectangles were sized for a narrower font than
+    // the sans serif face drawn here.
+    CFont labelFont{"DejaVu Sans Condensed", 11};
 };
