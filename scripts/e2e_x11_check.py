@@ -5,6 +5,7 @@
                                            when any check fails
     e2e_x11_check.py <png> locate <x> <y>  prints the window position "X Y" of a point given in
                                            the main panel's dialog units
+    e2e_x11_check.py close <window id>     sends the window the close request of a close box
     e2e_x11_check.py <png> differs <png2> <x> <y> <w> <h>
                                            checks that the two pictures differ inside that
                                            rectangle (main panel dialog units)
@@ -13,6 +14,8 @@ The panels are found by their teal title band (RGB 0,128,128), whatever the heig
 bar above them. Dialog units convert as the panels do: 6 pixels per 4 horizontal units, 13 pixels
 per 8 vertical units.
 """
+import ctypes
+import ctypes.util
 import subprocess
 import sys
 
@@ -151,7 +154,47 @@ CHECKS = {
 }
 
 
+class ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                ("data", ctypes.c_long * 5)]
+
+
+class XEvent(ctypes.Union):
+    _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+def request_close(window):
+    """Sends the window manager's close request (WM_DELETE_WINDOW), as a close box does."""
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                               ctypes.POINTER(XEvent)]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(None)
+    if not display:
+        print("cannot open the display", file=sys.stderr)
+        return 1
+    event = XEvent()
+    event.xclient.type = 33  # ClientMessage
+    event.xclient.window = window
+    event.xclient.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+    event.xclient.format = 32
+    event.xclient.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+    x11.XSendEvent(display, window, 0, 0, ctypes.byref(event))
+    x11.XSync(display, 0)
+    x11.XCloseDisplay(display)
+    return 0
+
+
 def main(argv):
+    if argv[1] == "close":
+        return request_close(int(argv[2], 0))
     image = Image(argv[1])
     if argv[2] == "locate":
         origin = panel_origin(image)
