@@ -77,15 +77,40 @@ std::optional<long long> ParseInteger(std::string_view text)
     return negative ? -value : value;
 }
 
+namespace {
+
+std::optional<ResourceName> ParseFields(std::string_view text);
+
+}  // namespace
+
 std::optional<ResourceName> ResourceName::Parse(std::string_view text)
+{
+    auto name = ParseFields(text);
+    // The standard spelling must fit a VISA descriptor buffer too.
+    if (name && name->canonical.size() >= VI_FIND_BUFLEN) {
+        return std::nullopt;
+    }
+    return name;
+}
+
+namespace {
+
+std::optional<ResourceName> ParseFields(std::string_view text)
 {
     if (text.empty() || text.size() >= VI_FIND_BUFLEN) {
         return std::nullopt;
     }
     std::vector<std::string_view> fields = SplitFields(text);
+    // Fields are printable words; a single ':' inside one would make "::" ambiguous.
     for (std::string_view field : fields) {
         if (field.empty()) {
             return std::nullopt;
+        }
+        for (char c : field) {
+            const auto u = static_cast<unsigned char>(c);
+            if (u <= 0x20 || u >= 0x7F || c == ':') {
+                return std::nullopt;
+            }
         }
     }
     const std::string head = Upper(fields.front());
@@ -201,5 +226,7 @@ std::optional<ResourceName> ResourceName::Parse(std::string_view text)
     }
     }
 }
+
+}  // namespace
 
 }  // namespace sfpvisa

@@ -80,7 +80,8 @@ TEST(ResourceName, RefusesWhatIsNotADescriptor)
 {
     for (const char* bad : {"", "FOO0::1::INSTR", "GPIB0::31::INSTR", "GPIB0::9::32::INSTR", "VXI0::256::INSTR",
                             "VXI0::40::SOCKET", "TCPIP::host::0::SOCKET", "TCPIP::host::99999::SOCKET",
-                            "GPIB0::::INSTR", "GPIBX::9::INSTR", "VXI0::40::1::INSTR"}) {
+                            "GPIB0::::INSTR", "GPIBX::9::INSTR", "VXI0::40::1::INSTR", "TCPIP::a:::5025::SOCKET",
+                            "VXI0::4 0::INSTR"}) {
         EXPECT_FALSE(ResourceName::Parse(bad).has_value()) << bad;
     }
     EXPECT_FALSE(ResourceName::Parse(std::string(300, 'G')).has_value());
