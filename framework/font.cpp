@@ -11,25 +11,25 @@ std::string CFont::MapFace(const std::string& requested) {
 
 bool CFont::CreatePointFont(int tenthsOfPoint, const std::string& face) {
     m_face = MapFace(face);
-    // 8 points on the 96-dpi desktop of the design is an 11-pixel face.
-    m_pixelHeight = tenthsOfPoint <= 0 ? 11 : (tenthsOfPoint * 11 + 40) / 80;
+    // 8 points is drawn at 10 pixels (see the class comment); other sizes scale from there.
+    m_pixelHeight = tenthsOfPoint <= 0 ? 10 : (tenthsOfPoint * 10 + 40) / 80;
     m_bold = false;
     return true;
 }
 
 bool CFont::CreatePixelFont(int pixelHeight, const std::string& face, bool bold) {
     m_face = MapFace(face);
-    m_pixelHeight = pixelHeight > 0 ? pixelHeight : 11;
+    m_pixelHeight = pixelHeight > 0 ? pixelHeight : 10;
     m_bold = bold;
     return true;
 }
 
 const CFont& CFont::DialogFont() {
-    static const CFont font("DejaVu Sans", 11, false);
+    static const CFont font("DejaVu Sans", 10, false);
     return font;
 }
 
 const CFont& CFont::SystemFont() {
-    static const CFont font("DejaVu Sans", 11, true);
+    static const CFont font("DejaVu Sans", 10, true);
     return font;
 }

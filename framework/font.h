@@ -3,9 +3,10 @@
 #include <string>
 #include <utility>
 
-// A font: a face, a pixel height and a weight. Faces the desktop had ("MS Sans Serif",
-// "System") are drawn with the installed sans serif face; the point size 8 of the dialog font
-// becomes 11 pixels.
+// A font: a face, a size in pixels (the em size cairo draws with) and a weight. Faces the
+// desktop had ("MS Sans Serif", "System") are drawn with the installed sans serif face. The
+// 8-point dialog font becomes DejaVu Sans at 10 pixels: a 13-pixel line (ascent 10, descent
+// 3) and an average character width of 6 pixels, the metrics the dialog units are based on.
 class CFont {
 public:
     CFont() = default;
@@ -21,13 +22,13 @@ public:
     bool IsBold() const { return m_bold; }
     bool operator==(const CFont&) const = default;
 
-    // The dialog font (sans serif, 11 px) and the system font (sans serif, 11 px, bold).
+    // The dialog font (sans serif, 10 px) and the system font (the same, bold).
     static const CFont& DialogFont();
     static const CFont& SystemFont();
     static std::string MapFace(const std::string& requested);
 
 private:
     std::string m_face = "DejaVu Sans";
-    int m_pixelHeight = 11;
+    int m_pixelHeight = 10;
     bool m_bold = false;
 };

@@ -454,3 +454,122 @@ TEST_F(FrameworkTest, KeyboardStateCountsCtrlAsAlt) {
 
 }  // namespace
 }  // namespace fwtest
+
+namespace fwtest {
+namespace {
+
+// A two-state button built the way the panels' toggle is: input only marks the state as
+// pending, and every drawing that finds it pending flips it. One press and release must flip
+// it exactly once, visible to the click handler; Space likewise.
+class FlipButton : public CButton {
+public:
+    int state = 0;
+    bool pending = false;
+    int draws = 0;
+
+    void DrawItem(DRAWITEMSTRUCT* item) override {
+        ++draws;
+        if (item->IsSelectionIntoPressed()) pending = true;
+        if (pending) {
+            pending = false;
+            state = 1 - state;
+        }
+    }
+
+protected:
+    void OnLButtonDown(UINT flags, CPoint point) override {
+        if (GetFocus() != this) {
+            pending = true;
+            RedrawWindow();
+        }
+        pending = true;
+        CButton::OnLButtonDown(flags, point);
+    }
+};
+
+TEST_F(FrameworkTest, PendingFlipButtonFlipsOncePerPressAndRelease) {
+    OpenDialog();
+    FlipButton toggle;
+    ASSERT_TRUE(toggle.SubclassDlgItem(kOwnerDraw, dialog.get()));
+    int stateAtClick = -1;
+    dialog->OnNotify(kOwnerDraw, BN_CLICKED, [&] { stateAtClick = toggle.state; });
+    headless->FocusControl(kEdit);
+    ASSERT_TRUE(headless->ClickControl(kOwnerDraw));  // not focused before
+    EXPECT_EQ(toggle.state, 1);
+    EXPECT_EQ(stateAtClick, 1);
+    ASSERT_TRUE(headless->ClickControl(kOwnerDraw));  // focused now
+    EXPECT_EQ(toggle.state, 0);
+    EXPECT_EQ(stateAtClick, 0);
+    headless->PressKey(VK_SPACE);
+    EXPECT_EQ(toggle.state, 1);
+    EXPECT_EQ(stateAtClick, 1);
+    app.PumpPending();  // later repaints do not flip it
+    dialog->RedrawWindow();
+    EXPECT_EQ(toggle.state, 1);
+    toggle.DestroyWindow();
+}
+
+TEST_F(FrameworkTest, MessageBoxInsideAModalDialogStacksAndUnwinds) {
+    DialogTemplate t;
+    t.id = 100;
+    t.caption = "About Corvant T5150 Digital I/O";
+    t.rect = {34, 22, 232, 92};
+    t.style = DS_MODALFRAME | WS_CAPTION | WS_SYSMENU;
+    t.controls = {{.id = IDOK, .kind = ControlKind::DefaultPushButton, .rect = {196, 4, 32, 14},
+                   .text = "OK", .style = WS_TABSTOP},
+                  {.kind = ControlKind::CentredText, .rect = {4, 52, 224, 8},
+                   .text = "VXI Plug && Play Driver revision required: A.02.00 or greater"}};
+    app.Resources().AddDialog(t);
+    class About : public CDialog {
+    public:
+        explicit About(CWnd* owner) : CDialog(100, owner) {}
+        std::vector<size_t> depths;
+
+    protected:
+        bool OnInitDialog() override {
+            PostMessage(WM_USER + 7);
+            return true;
+        }
+        LRESULT OnMessage(UINT message, WPARAM, LPARAM) override {
+            if (message == WM_USER + 7) {
+                depths.push_back(AfxGetApp()->ModalStack().size());
+                AfxMessageBox("Time Out !");
+                depths.push_back(AfxGetApp()->ModalStack().size());
+            }
+            return 0;
+        }
+    };
+    headless->QueueModalAnswer(ModalAnswer::Do([&](CHeadlessPresenter& h, CDialog& d) {
+        EXPECT_EQ(d.GetWindowRect().TopLeft(), frame->GetWindowRect().TopLeft() + CPoint(51, 35));
+        EXPECT_EQ(d.GetClientRect().Size(), CSize(348, 149));
+        const std::string path = ::testing::TempDir() + "framework_about.png";
+        EXPECT_TRUE(h.SavePng(d, path));
+        h.PressKey(VK_ESCAPE);
+    }));
+    About about(frame);
+    EXPECT_EQ(about.DoModal(), IDCANCEL);
+    EXPECT_EQ(about.depths, (std::vector<size_t>{1, 1}));
+    EXPECT_EQ(headless->MessageBoxTexts(), std::vector<std::string>{"Time Out !"});
+    EXPECT_TRUE(app.ModalStack().empty());
+    EXPECT_EQ(app.GetActiveWindow(), frame);
+}
+
+TEST_F(FrameworkTest, LongMessageBoxTextIsWrappedInsideTheBox) {
+    const std::string text =
+        "Instrument reports error: -113  Undefined header; the command was not recognised by the "
+        "module and nothing was changed";
+    headless->SetMessageBoxAction([&](CHeadlessPresenter& h, CDialog& box) {
+        CWnd* label = box.GetDlgItem(CMessageBox::kTextId);
+        ASSERT_NE(label, nullptr);
+        EXPECT_NE(label->GetWindowText().find('\n'), std::string::npos);
+        EXPECT_LE(label->GetWindowRectInParent().right, box.GetClientRect().right);
+        EXPECT_LE(box.GetClientRect().Width(), 480);
+        EXPECT_TRUE(h.SavePng(box, ::testing::TempDir() + "framework_message_box.png"));
+    });
+    AfxMessageBox(text);
+    ASSERT_EQ(headless->MessageBoxes().size(), 1u);
+    EXPECT_EQ(headless->MessageBoxes()[0].text, text);
+}
+
+}  // namespace
+}  // namespace fwtest
