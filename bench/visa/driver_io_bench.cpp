@@ -47,7 +47,7 @@ public:
     ViSession Open(const std::string& backend)
     {
         const std::string path = "/tmp/sfp_bench_" + std::to_string(getpid()) + ".bus";
-        std::ofstream(path) << "VXI0::40::INSTR manf=0xE51 model=0x515 slot=5 backend=" << backend << "\n";
+        std::ofstream(path) << "VXI0::40::INSTR manf=0xF5C model=0x515 slot=5 backend=" << backend << "\n";
         setenv("SFP_BUS_CONFIG", path.c_str(), 1);
         ViSession vi = VI_NULL;
         if (init == nullptr || init("VXI0::40::INSTR", VI_FALSE, VI_TRUE, &vi) != VI_SUCCESS) {

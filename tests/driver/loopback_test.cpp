@@ -15,7 +15,7 @@ protected:
         ASSERT_GT(server.Port(), 0);
         setenv("SFP_VISA_LIBRARY", SFPVISA_LIBRARY_PATH, 1);
         busPath = testing::TempDir() + "loopback.bus";
-        std::ofstream(busPath) << "VXI0::40::INSTR manf=0xE51 model=0x515 slot=5 backend=tcp:" << server.Address()
+        std::ofstream(busPath) << "VXI0::40::INSTR manf=0xF5C model=0x515 slot=5 backend=tcp:" << server.Address()
                                << "\n";
         setenv("SFP_BUS_CONFIG", busPath.c_str(), 1);
     }

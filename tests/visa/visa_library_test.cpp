@@ -102,7 +102,7 @@ TEST_F(VisaLibrary, ReportsTheAttributesDiscoveryReads)
     EXPECT_EQ(Attribute(vi, VI_ATTR_INTF_TYPE, u16), VI_SUCCESS);
     EXPECT_EQ(u16, VI_INTF_VXI);
     EXPECT_EQ(Attribute(vi, VI_ATTR_MANF_ID, u16), VI_SUCCESS);
-    EXPECT_EQ(u16, 0xE51);
+    EXPECT_EQ(u16, 0xF5C);
     EXPECT_EQ(Attribute(vi, VI_ATTR_MODEL_CODE, u16), VI_SUCCESS);
     EXPECT_EQ(u16, 0x515);
     EXPECT_EQ(Attribute(vi, VI_ATTR_SLOT, i16), VI_SUCCESS);

@@ -92,7 +92,7 @@ TEST(BusConfig, ReadsEveryField)
     const BusConfig config = BusConfig::Parse(
         "# a comment\n"
         "\n"
-        "vxi::40  intf=VXI manf=0xE51 model=0x515 slot=5 backend=sim:one   # trailing comment\n"
+        "vxi::40  intf=VXI manf=0xF5C model=0x515 slot=5 backend=sim:one   # trailing comment\n"
         "GPIB0::9::3::INSTR idn=\"MAKER, \\\"X\\\" 1\" backend=tcp:127.0.0.1:5025\n"
         "GPIB-VXI0::41::INSTR slot=-1 la=41 fail=open,intf backend=none\r\n");
     EXPECT_TRUE(config.Problems().empty());
@@ -100,7 +100,7 @@ TEST(BusConfig, ReadsEveryField)
     const BusResource& vxi = config.Resources()[0];
     EXPECT_EQ(vxi.descriptor, "VXI0::40::INSTR");
     EXPECT_EQ(vxi.intfType, VI_INTF_VXI);
-    EXPECT_EQ(vxi.manfId, 0xE51);
+    EXPECT_EQ(vxi.manfId, 0xF5C);
     EXPECT_EQ(vxi.modelCode, 0x515);
     EXPECT_EQ(vxi.slot, 5);
     EXPECT_EQ(vxi.logicalAddress, 40);  // taken from the descriptor
