@@ -86,6 +86,11 @@ void CButton::OnLButtonDown(UINT, CPoint) {
     SetPressedLook(true);
 }
 
+void CButton::OnCancelMode() {
+    m_tracking = false;
+    SetPressedLook(false);
+}
+
 void CButton::OnMouseMove(UINT, CPoint point) {
     if (!m_tracking) return;
     SetPressedLook(GetClientRect().PtInRect(point));

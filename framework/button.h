@@ -45,6 +45,7 @@ protected:
     void OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags) override;
     void OnSetFocus(CWnd* oldWnd) override;
     void OnKillFocus(CWnd* newWnd) override;
+    void OnCancelMode() override;
 
     // Draws an owner-drawn button for the action now (used by the handlers above).
     void DrawOwner(UINT action);

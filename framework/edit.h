@@ -36,6 +36,7 @@ protected:
     void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) override;
     void OnSetFocus(CWnd* oldWnd) override;
     void OnKillFocus(CWnd* newWnd) override;
+    void OnCancelMode() override { m_selecting = false; }
 
 private:
     void SetTextInternal(std::string text, bool notify);

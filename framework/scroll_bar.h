@@ -33,6 +33,10 @@ protected:
     void OnLButtonUp(UINT flags, CPoint point) override;
     void OnLButtonDblClk(UINT flags, CPoint point) override;
     void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
+    void OnCancelMode() override {
+        m_pressed = Part::None;
+        Invalidate();
+    }
 
 private:
     struct Layout {

@@ -59,6 +59,10 @@ void CWinApp::SetPresenter(std::unique_ptr<CPresenter> presenter) {
     m_presenter = std::move(presenter);
 }
 
+CSize CWinApp::GetDesktopSize() const {
+    return m_presenter ? m_presenter->GetDesktopSize() : CSize(1024, 768);
+}
+
 void CWinApp::SetDialogBkColor(COLORREF background, COLORREF text) {
     m_dialogBk = background;
     m_dialogText = text;
@@ -134,6 +138,11 @@ bool CWinApp::PumpPending() {
 }
 
 void CWinApp::RunModalLoop(CDialog& dialog) {
+    // A press in progress elsewhere is cancelled: its release will go to the dialog.
+    if (CWnd* capture = m_pCapture; IsLive(capture) && capture->GetTopLevelParent() != &dialog) {
+        m_pCapture = nullptr;
+        capture->OnCancelMode();
+    }
     m_modalStack.push_back(&dialog);
     if (m_presenter) m_presenter->OnModalStarted(dialog);
     while (!dialog.IsEnded() && dialog.IsWindow()) {

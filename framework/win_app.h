@@ -42,6 +42,8 @@ public:
 
     void SetPresenter(std::unique_ptr<CPresenter> presenter);
     CPresenter* GetPresenter() const { return m_presenter.get(); }
+    // The desktop's size in pixels (1024 x 768 without a presenter).
+    CSize GetDesktopSize() const;
 
     const std::string& GetAppName() const { return m_appName; }
     void SetAppName(std::string name) { m_appName = std::move(name); }

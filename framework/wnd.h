@@ -242,6 +242,8 @@ protected:
     virtual void OnDestroy();
     virtual void PostNcDestroy();
     virtual void OnSize(int /*cx*/, int /*cy*/) {}
+    // The capture was taken away (a modal dialog opened): end any press in progress.
+    virtual void OnCancelMode() {}
     // Any other message (WM_USER and up, or unhandled ones).
     virtual LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -56,7 +56,9 @@ CX11Presenter::~CX11Presenter() = default;
 
 NativeWindowId CX11Presenter::CreateNativeWindow(CWnd& window, const NativeWindowSpec& spec)
 {
-    const auto kind = spec.role == WindowRole::Frame ? CXSession::WindowKind::Frame : CXSession::WindowKind::Dialog;
+    const auto kind = spec.role == WindowRole::Frame   ? CXSession::WindowKind::Frame
+                      : spec.role == WindowRole::Modal ? CXSession::WindowKind::Dialog
+                                                       : CXSession::WindowKind::Tool;
     const NativeWindowId id = m_session->CreateWindow(spec.title, spec.screenRect, kind, spec.owner);
     m_windows[id] = &window;
     return id;

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+// Included only by the X side of the presenter (Xlib's macros clash with ordinary names).
+//
 // The connection to the X server and what every window of the program shares: the atoms the
 // window-manager protocol needs and the two cursors (arrow and watch). All Xlib resources it
 // holds are released in the destructor, the connection last.

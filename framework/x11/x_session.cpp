@@ -69,6 +69,23 @@ struct CXSession::State {
         return focus;
     }
 
+    // The window that should have the keyboard when `window` is clicked: the last shown
+    // window transient for it (its open dialog), else the window itself.
+    ::Window KeyboardWindowFor(::Window window)
+    {
+        ::Window chosen = window;
+        for (bool found = true; found;) {
+            found = false;
+            for (const auto& [id, top] : windows) {
+                if (top.owner == chosen && top.native->Visible()) {
+                    chosen = id;
+                    found = true;
+                }
+            }
+        }
+        return chosen;
+    }
+
     void FocusSomeWindow(::Window preferred)
     {
         if (TopLevel* top = Find(preferred); top != nullptr && top->native->Visible()) {
@@ -153,8 +170,10 @@ struct CXSession::State {
         TakeMask(button.state);
         NativeInput::Kind kind = NativeInput::Kind::MouseUp;
         if (event.type == ButtonPress) {
-            // Without a window manager nobody else gives a clicked window the keyboard.
-            if (TopLevel* top = Find(button.window); top != nullptr && FocusedWindow() != button.window) {
+            // Without a window manager nobody else gives a clicked window the keyboard. A
+            // window with a dialog open over it leaves the keyboard with the dialog.
+            const ::Window keyboard = KeyboardWindowFor(button.window);
+            if (TopLevel* top = Find(keyboard); top != nullptr && FocusedWindow() != keyboard) {
                 top->native->Focus();
             }
             const bool isDouble = clicks.Press(button.window, button.button, button.time, button.x, button.y);
@@ -325,9 +344,11 @@ std::uint64_t CXSession::CreateWindow(const std::string& title, const CRect& rec
             }
         }
     }
-    auto native = std::make_unique<CXWindow>(
-        *s.display, kind == WindowKind::Frame ? CXWindow::Kind::Normal : CXWindow::Kind::Dialog, title,
-        rect.left, rect.top, rect.Width(), rect.Height(), owner);
+    const CXWindow::Kind nativeKind = kind == WindowKind::Frame    ? CXWindow::Kind::Normal
+                                      : kind == WindowKind::Dialog ? CXWindow::Kind::Dialog
+                                                                   : CXWindow::Kind::Tool;
+    auto native = std::make_unique<CXWindow>(*s.display, nativeKind, title, rect.left, rect.top, rect.Width(),
+                                             rect.Height(), owner);
     native->SetCursor(s.waitCursor ? s.display->WatchCursor() : s.display->ArrowCursor());
     const ::Window id = native->Id();
     TopLevel& top = s.windows[id];

@@ -41,7 +41,8 @@ struct NativeInput {
 // program are made here.
 class CXSession {
 public:
-    enum class WindowKind { Frame, Dialog };
+    // Frame: the main window. Dialog: a modal dialog or message box. Tool: a modeless dialog.
+    enum class WindowKind { Frame, Dialog, Tool };
 
     // Connects to the display (empty name: the DISPLAY environment variable). Returns null
     // with `error` set when there is no display.
@@ -56,8 +57,8 @@ public:
     CXSession(const CXSession&) = delete;
     CXSession& operator=(const CXSession&) = delete;
 
-    // A new window, unmapped, at `rect` on the desktop. Dialogs are transient for `owner` (an
-    // id from CreateWindow; 0 for a dialog means the main window).
+    // A new window, unmapped, at `rect` on the desktop. Dialogs and tools are transient for
+    // `owner` (an id from CreateWindow; 0 for a modal dialog means the main window).
     std::uint64_t CreateWindow(const std::string& title, const CRect& rect, WindowKind kind, std::uint64_t owner);
     void DestroyWindow(std::uint64_t id);
     void SetTitle(std::uint64_t id, const std::string& title);

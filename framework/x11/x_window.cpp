@@ -55,7 +55,7 @@ CXWindow::CXWindow(const CXDisplay& display, Kind kind, const std::string& title
         XSetWMHints(dpy, m_window, wmHints.get());
     }
 
-    Atom type = kind == Kind::Dialog ? m_display.netWmWindowTypeDialog : m_display.netWmWindowTypeNormal;
+    Atom type = kind == Kind::Normal ? m_display.netWmWindowTypeNormal : m_display.netWmWindowTypeDialog;
     XChangeProperty(dpy, m_window, m_display.netWmWindowType, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&type), 1);
     if (transientFor != None) {

@@ -8,6 +8,8 @@
 
 class CXDisplay;
 
+// Included only by the X side of the presenter (Xlib's macros clash with ordinary names).
+//
 // One top-level X window and the cairo surface that draws into it. The window has a fixed size
 // (equal minimum and maximum size hints, so window managers offer no resizing or maximising),
 // asks for the close message WM_DELETE_WINDOW instead of being killed, and can be made transient
@@ -15,7 +17,8 @@ class CXDisplay;
 // the surface and then the window.
 class CXWindow {
 public:
-    enum class Kind { Normal, Dialog };
+    // Dialog: modal (marked so for the window manager); Tool: a modeless dialog.
+    enum class Kind { Normal, Dialog, Tool };
 
     // Creates the window, unmapped, at (x, y) with the given size. `transientFor` is None or the
     // window this one belongs to.

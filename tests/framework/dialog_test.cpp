@@ -573,3 +573,29 @@ TEST_F(FrameworkTest, LongMessageBoxTextIsWrappedInsideTheBox) {
 
 }  // namespace
 }  // namespace fwtest
+
+namespace fwtest {
+namespace {
+
+// A press whose handler opens a message box: the release goes to the box, so the press is
+// cancelled and the button does not stay pressed.
+TEST_F(FrameworkTest, ModalDialogCancelsAPressInProgress) {
+    OpenDialog();
+    struct BoxOnPress : CButton {
+        void OnLButtonDown(UINT flags, CPoint point) override {
+            CButton::OnLButtonDown(flags, point);
+            MessageBox("System Error/Time Out!");
+        }
+    } button;
+    ASSERT_TRUE(button.SubclassDlgItem(kPush, dialog.get()));
+    dialog->events.clear();
+    headless->ClickControl(kPush);
+    EXPECT_FALSE(button.IsPressed());
+    EXPECT_EQ(CWnd::GetCapture(), nullptr);
+    EXPECT_FALSE(dialog->CountOf("command", kPush, BN_CLICKED));
+    EXPECT_EQ(headless->MessageBoxTexts(), std::vector<std::string>{"System Error/Time Out!"});
+    button.DestroyWindow();
+}
+
+}  // namespace
+}  // namespace fwtest

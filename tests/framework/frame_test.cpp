@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "framework/system_colours.h"
 #include "tests/framework/framework_fixture.h"
 
 namespace fwtest {
@@ -125,6 +126,38 @@ TEST(RuntimeClass, KindOfChecksFollowTheClassTree) {
     EXPECT_EQ(DynamicDowncast<CDialog>(p), &dialog);
     EXPECT_EQ(DynamicDowncast<CFrameWnd>(p), nullptr);
     EXPECT_EQ(DynamicDowncast<CDialog>(static_cast<CObject*>(nullptr)), nullptr);
+}
+
+}  // namespace
+}  // namespace fwtest
+
+namespace fwtest {
+namespace {
+
+TEST_F(MenuTest, OpenMenuAndOpenListAreDrawnOverTheWindow) {
+    OpenDialog();
+    ASSERT_TRUE(headless->ClickControl(kList));
+    CComboBox* list = Item<CComboBox>(kList);
+    ASSERT_TRUE(list->GetDroppedState());
+    const CRect dropped = list->DroppedRectInTopLevel();
+    EXPECT_EQ(dropped.top, list->RectInTopLevel().bottom);
+    EXPECT_EQ(list->EntryAt(CPoint(dropped.left + 5, dropped.top + 3)), 0);
+    EXPECT_TRUE(headless->SavePng(*cmd, ::testing::TempDir() + "framework_open_list.png"));
+    // A click elsewhere closes the list and is not passed on.
+    dialog->events.clear();
+    headless->ClickControl(kPush);
+    EXPECT_FALSE(list->GetDroppedState());
+    EXPECT_FALSE(dialog->CountOf("command", kPush, BN_CLICKED));
+    headless->Click(*cmd, cmd->PopupTitleRect(1).CenterPoint() - cmd->ClientOriginInTopLevel());
+    ASSERT_TRUE(cmd->IsMenuOpen());
+    const CRect item = cmd->PopupItemRect(1, 0);
+    headless->MouseMove(*cmd, item.CenterPoint() - cmd->ClientOriginInTopLevel());
+    EXPECT_TRUE(headless->SavePng(*cmd, ::testing::TempDir() + "framework_open_menu.png"));
+    // The popup lies over the dialog: its pixels are the menu's, not the dialog's.
+    EXPECT_EQ(headless->PixelAt(*cmd, item.CenterPoint() - cmd->ClientOriginInTopLevel() + CPoint(30, 0)),
+              GetSysColor(COLOR_HIGHLIGHT));
+    headless->PressKey(VK_ESCAPE);
+    EXPECT_FALSE(cmd->IsMenuOpen());
 }
 
 }  // namespace
