@@ -5,6 +5,7 @@
 #include "sim/module.h"
 
 #include <chrono>
+#include <thread>
 #include <cstring>
 #include <vector>
 
@@ -309,6 +310,40 @@ TEST_F(VisaLibrary, IoTraceShowsEveryMessageAndReply)
     EXPECT_NE(text.find("-> *IDN?"), std::string::npos) << text;
     EXPECT_NE(text.find("<- TALMERE-QUINTON,T5150,SIM00001,A.01.00\\x0A  ("), std::string::npos) << text;
     EXPECT_NE(text.find("-> TRAC:DATA \"X\",#12\\x0A\\x01"), std::string::npos) << text;
+}
+
+TEST_F(VisaLibrary, WritesWithoutEndFormOneMessage)
+{
+    OpenRm("vxi_slot5.bus");
+    const ViSession vi = OpenInstr("VXI0::40::INSTR");
+    ASSERT_EQ(visa.SetAttribute(vi, VI_ATTR_SEND_END_EN, VI_FALSE), VI_SUCCESS);
+    ASSERT_EQ(visa.Send(vi, "DIG:DATA3:"), VI_SUCCESS);
+    ASSERT_EQ(visa.SetAttribute(vi, VI_ATTR_SEND_END_EN, VI_TRUE), VI_SUCCESS);
+    ASSERT_EQ(visa.Send(vi, "BYTE 17"), VI_SUCCESS);
+    EXPECT_EQ(visa.SimModule(vi)->RecordedCommands(), std::vector<std::string>{"DIG:DATA3:BYTE 17"});
+}
+
+TEST_F(VisaLibrary, SessionsOnSeveralThreadsKeepTheirRepliesApart)
+{
+    OpenRm("vxi_slot5.bus");
+    std::vector<std::thread> threads;
+    std::vector<int> mismatches(4, 0);
+    for (int t = 0; t < 4; ++t) {
+        const ViSession vi = OpenInstr("VXI0::40::INSTR");
+        threads.emplace_back([this, vi, t, &mismatches] {
+            for (int i = 0; i < 200; ++i) {
+                std::string reply;
+                const std::string query = t % 2 == 0 ? "*OPC?" : "DIG:DATA0:BYTE:POL?";
+                if (visa.Query(vi, query, reply) != VI_SUCCESS || reply != (t % 2 == 0 ? "1" : "POS")) {
+                    ++mismatches[static_cast<std::size_t>(t)];
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(mismatches, std::vector<int>(4, 0));
 }
 
 TEST_F(VisaLibrary, StatusDescriptionsNameTheCode)
