@@ -5,7 +5,7 @@ JOBS    ?= $(shell nproc)
 WERROR  := $(if $(CI),ON,OFF)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test run bench clean
+.PHONY: all deps configure build test run bench fuzz fuzz-build test-sanitize install clean
 
 all: build
 
@@ -31,6 +31,57 @@ run: build
 	else \
 	  $(BUILD)/bin/t5150-sfp $(ARGS); \
 	fi
+
+# Builds and runs every benchmark program (Release-like build $(BUILD)), then prints one table of
+# the speed goals (scripts/bench-targets.txt) against what was measured. The JSON results stay in
+# $(BUILD)/bench-results/.
+bench: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target sfp_benchmark_programs
+	@rm -rf $(BUILD)/bench-results && mkdir -p $(BUILD)/bench-results
+	@for b in $$(cat $(BUILD)/benchmarks.txt); do \
+	  echo "running $$b"; \
+	  $(BUILD)/bin/$$b --benchmark_out=$(BUILD)/bench-results/$$b.json --benchmark_out_format=json \
+	    >$(BUILD)/bench-results/$$b.txt 2>&1 || echo "  $$b failed, see $(BUILD)/bench-results/$$b.txt"; \
+	done
+	@python3 scripts/bench-table $(BUILD)/bench-results/*.json
+
+# The whole test suite once more, built with clang under AddressSanitizer and
+# UndefinedBehaviorSanitizer, in its own build folder. The sanitizer runtime is linked as a shared
+# library so that our dlopen()ed VISA and driver libraries share it with the programs.
+SANITIZE_BUILD ?= build-sanitize
+SANITIZER_RT   := $(shell clang++ -print-file-name=libclang_rt.asan-x86_64.so 2>/dev/null)
+SANITIZE_LINK  := -shared-libasan -Wl,-rpath,$(dir $(SANITIZER_RT))
+test-sanitize: deps
+	@cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DSFP_SANITIZE=ON -DSFP_BENCH=OFF -DSFP_WERROR=$(WERROR) -DCMAKE_CXX_FLAGS=-D_GLIBCXX_ASSERTIONS \
+	  "-DCMAKE_EXE_LINKER_FLAGS=$(SANITIZE_LINK)" "-DCMAKE_SHARED_LINKER_FLAGS=$(SANITIZE_LINK)" \
+	  "-DCMAKE_MODULE_LINKER_FLAGS=$(SANITIZE_LINK)" $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	@cd $(SANITIZE_BUILD) && \
+	  ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:strict_init_order=1 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --output-on-failure -j $(JOBS)
+
+# libFuzzer targets (clang) for every parser of outside input; `make fuzz` runs each for
+# FUZZ_SECONDS. Inputs that fail are kept in $(FUZZ_BUILD)/fuzz-artifacts/.
+FUZZ_BUILD   ?= build-fuzz
+FUZZ_SECONDS ?= 60
+fuzz-build: deps
+	@cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DSFP_FUZZ=ON -DSFP_SANITIZE=ON -DSFP_BENCH=OFF -DSFP_WERROR=$(WERROR) \
+	  "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link -D_GLIBCXX_ASSERTIONS" \
+	  "-DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link" \
+	  "-DSFP_AREAS=framework;instrument;sim;visa;driver" $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
+
+fuzz: fuzz-build
+	@bash scripts/run-fuzzers $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# Installs the program, its libraries, the help and the desktop entry with its icon:
+# make install PREFIX=/usr/local (DESTDIR=... for staging).
+PREFIX ?= /usr/local
+install: build
+	@cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
 	rm -rf $(BUILD)
