@@ -109,16 +109,18 @@ std::span<unsigned char> CTracePanelDlg::TraceBytes() const {
 template <class Operation>
 bool CTracePanelDlg::CallInstrument(Operation&& operation) {
     CInstrument& inst = Instrument();
-    BeginWaitCursor();
-    try {
-        operation(inst);
-    } catch (const CUserException&) {
-        EndWaitCursor();
-        ReportInstrumentError(inst.GetLastStatus());
-        return false;
+    bool succeeded = true;
+    {
+        // Scoped, so that any other exception (out of memory) also ends the wait cursor.
+        CWaitCursor wait;
+        try {
+            operation(inst);
+        } catch (const CUserException&) {
+            succeeded = false;
+        }
     }
-    EndWaitCursor();
-    return true;
+    if (!succeeded) ReportInstrumentError(inst.GetLastStatus());
+    return succeeded;
 }
 
 // ---- Start-up and painting --------------------------------------------------------------
