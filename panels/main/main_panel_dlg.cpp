@@ -36,6 +36,14 @@ constexpr int kDataTextLimit = 32;
 constexpr int kBitTextLimit = 2;
 constexpr double kInitialDelay = 2e-6;
 
+// A line or bit value as one character: its digit, or "*" when it is not known. A value that
+// is no single digit (a garbled reply) counts as not known rather than showing a stray
+// character.
+std::string DigitText(int v) {
+    if (v < 0 || v > 9) return "*";
+    return std::string(1, static_cast<char>('0' + v));
+}
+
 }  // namespace
 
 CMainPanelDlg::CMainPanelDlg(CPan1Obj* ownerObject)
@@ -206,10 +214,13 @@ void CMainPanelDlg::OnLButtonDblClk(UINT /*flags*/, CPoint point) {
     }
 }
 
-void CMainPanelDlg::OnVScroll(UINT code, UINT /*pos*/, CScrollBar* bar) {
+void CMainPanelDlg::OnVScroll(UINT code, UINT pos, CScrollBar* bar) {
     if (bar == nullptr) return;
     const int id = bar->GetDlgCtrlID();
-    if (id != IDC_BIT_SPIN && id != IDC_DELAY_SPIN) return;
+    if (id != IDC_BIT_SPIN && id != IDC_DELAY_SPIN) {
+        CPanelDlg::OnVScroll(code, pos, bar);
+        return;
+    }
 
     int minPos = 0;
     int maxPos = 0;
@@ -230,6 +241,7 @@ void CMainPanelDlg::OnVScroll(UINT code, UINT /*pos*/, CScrollBar* bar) {
         direction = -1;
         break;
     default:
+        CPanelDlg::OnVScroll(code, pos, bar);
         return;
     }
     bar->SetScrollPos(position, true);
@@ -438,7 +450,7 @@ void CMainPanelDlg::ShowBit(int refresh) {
     if (refresh != 0) BeginWaitCursor();
     Guarded([this, refresh] {
         const int v = Instrument().GetBit(refresh);
-        if (bitButton) bitButton->SetText(v < 0 ? std::string("*") : std::string(1, static_cast<char>('0' + (v & 1))));
+        if (bitButton) bitButton->SetText(DigitText(v));
     });
     if (refresh != 0) EndWaitCursor();
 }
@@ -645,8 +657,7 @@ void CMainPanelDlg::OnControlStateClicked() {
 void CMainPanelDlg::OnFlagClicked() {
     GuardedWithWaitCursor([this] {
         const int v = Instrument().MeasureFlag();
-        // A flag line is 0 or 1; anything else is no reading.
-        if (flagButton) flagButton->SetText(v >= 0 && v <= 9 ? std::string(1, static_cast<char>('0' + v)) : "*");
+        if (flagButton) flagButton->SetText(DigitText(v));
     });
 }
 

@@ -150,6 +150,22 @@ TEST(MainPanelLines, ReadBacksAndHandshakeList) {
     EXPECT_EQ(app.Text(IDC_FLAG), "1");
 }
 
+TEST(MainPanelLines, DoubleClickOnAToggleActsAsTwoClicks) {
+    CMainPanelTestApp app;
+    ASSERT_TRUE(app.Ui().DoubleClickControl(IDC_CONT_STATE));
+    EXPECT_EQ(app.In().Take(), (Calls{"SetControlLine 1", "SetControlLine 0"}));
+    EXPECT_EQ(app.Text(IDC_CONT_STATE), "Off");
+    ASSERT_TRUE(app.Ui().DoubleClickControl(IDC_FLAG_POL));
+    EXPECT_EQ(app.In().Take(), (Calls{"SetFlagPolarity 1", "SetFlagPolarity 0"}));
+    // A hidden Cont State (handshake Lead) ignores the second click too.
+    ASSERT_TRUE(app.Ui().ChooseListIndex(IDC_HANDSHAKE, 1));
+    app.In().Take();
+    app.Panel().SendMessage(WM_LBUTTONDBLCLK, 0,
+                            MAKELPARAM(app.Ui().FindControl(IDC_CONT_STATE)->GetWindowRectInParent().CenterPoint().x,
+                                       app.Ui().FindControl(IDC_CONT_STATE)->GetWindowRectInParent().CenterPoint().y));
+    EXPECT_EQ(app.In().Take(), Calls{});
+}
+
 TEST(MainPanelDelay, SendsTheQuantisedValue) {
     CMainPanelTestApp app;
     app.Ui().FocusControl(IDC_DELAY);
