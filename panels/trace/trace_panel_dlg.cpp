@@ -508,7 +508,7 @@ void CTracePanelDlg::FillTriangle() {
     ShowRows();
 }
 
-void CTracePanelDlg::DispatchPattern(const std::string& name) {
+bool CTracePanelDlg::DispatchPattern(const std::string& name) {
     std::string upper = name;
     std::transform(upper.begin(), upper.end(), upper.begin(),
                    [](unsigned char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c); });
@@ -519,8 +519,9 @@ void CTracePanelDlg::DispatchPattern(const std::string& name) {
     } else if (upper == "&TRIANGLE") {
         FillTriangle();
     } else {
-        MessageBox(kMsgUnknownOption);
+        return false;
     }
+    return true;
 }
 
 // ---- Trace files ------------------------------------------------------------------------
@@ -568,8 +569,12 @@ void CTracePanelDlg::ReadTraceFile() {
         return;
     }
     if (name[0] == '&') {
-        CWaitCursor wait;
-        DispatchPattern(name);
+        bool recognised = false;
+        {
+            CWaitCursor wait;
+            recognised = DispatchPattern(name);
+        }
+        if (!recognised) MessageBox(kMsgUnknownOption);
         return;
     }
     const std::string fileName = TraceFileName(name, Instrument().traceFileType);

@@ -95,7 +95,8 @@ private:
     void ShowRows();
     void FocusTitle();
     void SetRowTextLimits();
-    void DispatchPattern(const std::string& name);
+    // Runs the pattern of an internal trace name; false for a name that names none.
+    bool DispatchPattern(const std::string& name);
     // Runs an instrument operation under the wait cursor; a failure is reported with the
     // instrument's last status. Returns whether the operation succeeded.
     template <class Operation>
