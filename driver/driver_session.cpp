@@ -50,13 +50,16 @@ ViStatus DriverSession::Send(std::string_view message)
 ViStatus DriverSession::Receive(std::string& reply)
 {
     reply.clear();
+    if (m_readBuffer.size() != kReadChunk) {
+        m_readBuffer.resize(kReadChunk);
+    }
     ViStatus status = VI_SUCCESS_MAX_CNT;
     while (status == VI_SUCCESS_MAX_CNT) {
-        const std::size_t offset = reply.size();
-        reply.resize(offset + kReadChunk);
         ViUInt32 count = 0;
-        status = m_visa->Read(m_vi, reinterpret_cast<ViPBuf>(reply.data() + offset), kReadChunk, &count);
-        reply.resize(offset + (status < VI_SUCCESS ? 0 : count));
+        status = m_visa->Read(m_vi, reinterpret_cast<ViPBuf>(m_readBuffer.data()), kReadChunk, &count);
+        if (status >= VI_SUCCESS) {
+            reply.append(m_readBuffer.data(), count);
+        }
     }
     if (status < VI_SUCCESS) {
         reply.clear();

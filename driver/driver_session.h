@@ -48,6 +48,7 @@ private:
     const ViSession m_vi;
     bool m_errorDetection = false;
     bool m_abandoned = false;
+    std::string m_readBuffer;  // kept between calls: one allocation per session, not per read
     std::mutex m_mutex;
 };
 
