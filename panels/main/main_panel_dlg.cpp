@@ -422,18 +422,17 @@ void CMainPanelDlg::OnWidthChanged() {
 
 void CMainPanelDlg::ShowDirection(short direction) {
     if (modeButton) modeButton->SetState(direction != 0 ? 1 : 0);
-    CInstrument& in = Instrument();
-    in.InvalidateData();
+    Instrument().InvalidateData();
+    ShowDataArea(direction);
+}
+
+void CMainPanelDlg::ShowDataArea(short direction) {
     CEdit* edit = DataEdit();
-    if (direction != 0) {
-        if (edit) edit->ShowWindow(SW_SHOW);
-        if (readingsButton) readingsButton->ShowWindow(SW_HIDE);
-        ShowData(in.GetModelNumber() != kModel5150 ? 1 : 0);
-    } else {
-        if (edit) edit->ShowWindow(SW_HIDE);
-        if (readingsButton) readingsButton->ShowWindow(SW_SHOW);
-        ShowData(0);
-    }
+    const bool write = direction != 0;
+    if (edit) edit->ShowWindow(write ? SW_SHOW : SW_HIDE);
+    if (readingsButton) readingsButton->ShowWindow(write ? SW_HIDE : SW_SHOW);
+    // Write shows what the module holds where it can say (any model but 5150).
+    ShowData(write && Instrument().GetModelNumber() != kModel5150 ? 1 : 0);
 }
 
 void CMainPanelDlg::ShowData(int refresh) {
@@ -499,16 +498,7 @@ void CMainPanelDlg::OnModeClicked() {
         const short s = modeButton->GetState() != 0 ? 1 : 0;
         in.SetPortDirection(s);
         in.InvalidateData();
-        CEdit* edit = DataEdit();
-        if (s != 0) {
-            if (edit) edit->ShowWindow(SW_SHOW);
-            if (readingsButton) readingsButton->ShowWindow(SW_HIDE);
-            ShowData(in.GetModelNumber() != kModel5150 ? 1 : 0);
-        } else {
-            if (edit) edit->ShowWindow(SW_HIDE);
-            if (readingsButton) readingsButton->ShowWindow(SW_SHOW);
-            ShowData(0);
-        }
+        ShowDataArea(s);
     }
     MarkBitAndFlagStale();
 }
@@ -663,6 +653,12 @@ void CMainPanelDlg::OnFlagClicked() {
 
 void CMainPanelDlg::ShowHandshake(short mode) {
     if (CComboBox* list = HandshakeList()) list->SetCurSel(mode);
+    ShowControlStateForMode();
+}
+
+// Cont State is there only while the port has no handshake mode: with one, the module drives
+// the control line itself.
+void CMainPanelDlg::ShowControlStateForMode() {
     if (controlStateButton) controlStateButton->ShowWindow(Instrument().GetHandshake(0) == 0 ? SW_SHOW : SW_HIDE);
 }
 
@@ -677,8 +673,9 @@ void CMainPanelDlg::OnHandshakeChanged() {
         CComboBox* list = HandshakeList();
         const short mode = list != nullptr ? static_cast<short>(list->GetCurSel()) : 0;
         in.SetHandshake(mode);
+        // Back to None: the line gets the state stored for it again.
         if (in.GetHandshake(0) == 0) in.SetControlLine(in.GetControlLine(0));
-        if (controlStateButton) controlStateButton->ShowWindow(in.GetHandshake(0) == 0 ? SW_SHOW : SW_HIDE);
+        ShowControlStateForMode();
     });
 }
 

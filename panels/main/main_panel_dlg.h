@@ -102,6 +102,8 @@ private:
     void AttachWidgets();
     void ShowAddress();
     void MarkBitAndFlagStale();
+    void ShowDataArea(short direction);
+    void ShowControlStateForMode();
     void ShowDataText(const std::string& text);
     void FocusMainFrame();
     void OnDataEditFocus();
