@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
-#include "app/palette_colour.h"
 #include "framework/combo_box.h"
 #include "framework/dc.h"
 #include "framework/edit.h"
@@ -85,7 +85,6 @@ CComboBox* CMainPanelDlg::WidthList() const { return GetDlgItemAs<CComboBox>(IDC
 CComboBox* CMainPanelDlg::HandshakeList() const { return GetDlgItemAs<CComboBox>(IDC_HANDSHAKE); }
 CEdit* CMainPanelDlg::BitEdit() const { return GetDlgItemAs<CEdit>(IDC_BIT_NUMBER); }
 CEdit* CMainPanelDlg::DataEdit() const { return GetDlgItemAs<CEdit>(IDC_DATA_EDIT); }
-CEdit* CMainPanelDlg::DelayEdit() const { return GetDlgItemAs<CEdit>(IDC_DELAY); }
 CScrollBar* CMainPanelDlg::BitSpin() const { return GetDlgItemAs<CScrollBar>(IDC_BIT_SPIN); }
 CScrollBar* CMainPanelDlg::DelaySpin() const { return GetDlgItemAs<CScrollBar>(IDC_DELAY_SPIN); }
 

@@ -119,7 +119,6 @@ private:
     CComboBox* HandshakeList() const;
     CEdit* BitEdit() const;
     CEdit* DataEdit() const;
-    CEdit* DelayEdit() const;
     CScrollBar* BitSpin() const;
     CScrollBar* DelaySpin() const;
 
