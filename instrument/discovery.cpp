@@ -9,26 +9,55 @@
 #include "instrument/non_live_instrument.h"
 
 const char* const kVisaEntryPoints[] = {
-    "viOpenDefaultRM", "viFindRsrc", "viFindNext", "viOpen", "viGetAttribute",
+    "viOpenDefaultRM", "viFindRsrc", "viFindNext", "viOpen",  "viGetAttribute",
     "viWrite",         "viRead",     "viClose",    "viFlush", nullptr,
 };
 
 const char* const kDriverEntryPoints[] = {
-    "tqt5150_init",          "tqt5150_timeOut",       "tqt5150_errorQueryDetect",
-    "tqt5150_close",         "tqt5150_dcl",           "tqt5150_reset",
-    "tqt5150_traceDelAll",   "tqt5150_self_test",     "tqt5150_error_query",
-    "tqt5150_readStatusByte_Q", "tqt5150_cmd",        "tqt5150_cmdInt",
-    "tqt5150_cmdReal",       "tqt5150_cmdInt16_Q",    "tqt5150_cmdInt32_Q",
-    "tqt5150_cmdReal64_Q",   "tqt5150_cmdString_Q",   "tqt5150_measByte_Q",
-    "tqt5150_measWord_Q",    "tqt5150_measLword_Q",   "tqt5150_measLw64_Q",
-    "tqt5150_measLw96_Q",    "tqt5150_sourByte",      "tqt5150_sourWord",
-    "tqt5150_sourLword",     "tqt5150_sourLw64",      "tqt5150_sourLw96",
-    "tqt5150_traceDef",      "tqt5150_traceDef_Q",    "tqt5150_traceDel",
-    "tqt5150_traceCat_Q",    "tqt5150_traceData",     "tqt5150_traceData_Q",
-    "tqt5150_measByteTrace", "tqt5150_measWordTrace", "tqt5150_measLwordTrace",
-    "tqt5150_measLw64Trace", "tqt5150_measLw96Trace", "tqt5150_sourByteTrace",
-    "tqt5150_sourWordTrace", "tqt5150_sourLwordTrace", "tqt5150_sourLw64Trace",
-    "tqt5150_sourLw96Trace", nullptr,
+    "tqt5150_init",
+    "tqt5150_timeOut",
+    "tqt5150_errorQueryDetect",
+    "tqt5150_close",
+    "tqt5150_dcl",
+    "tqt5150_reset",
+    "tqt5150_traceDelAll",
+    "tqt5150_self_test",
+    "tqt5150_error_query",
+    "tqt5150_readStatusByte_Q",
+    "tqt5150_cmd",
+    "tqt5150_cmdInt",
+    "tqt5150_cmdReal",
+    "tqt5150_cmdInt16_Q",
+    "tqt5150_cmdInt32_Q",
+    "tqt5150_cmdReal64_Q",
+    "tqt5150_cmdString_Q",
+    "tqt5150_measByte_Q",
+    "tqt5150_measWord_Q",
+    "tqt5150_measLword_Q",
+    "tqt5150_measLw64_Q",
+    "tqt5150_measLw96_Q",
+    "tqt5150_sourByte",
+    "tqt5150_sourWord",
+    "tqt5150_sourLword",
+    "tqt5150_sourLw64",
+    "tqt5150_sourLw96",
+    "tqt5150_traceDef",
+    "tqt5150_traceDef_Q",
+    "tqt5150_traceDel",
+    "tqt5150_traceCat_Q",
+    "tqt5150_traceData",
+    "tqt5150_traceData_Q",
+    "tqt5150_measByteTrace",
+    "tqt5150_measWordTrace",
+    "tqt5150_measLwordTrace",
+    "tqt5150_measLw64Trace",
+    "tqt5150_measLw96Trace",
+    "tqt5150_sourByteTrace",
+    "tqt5150_sourWordTrace",
+    "tqt5150_sourLwordTrace",
+    "tqt5150_sourLw64Trace",
+    "tqt5150_sourLw96Trace",
+    nullptr,
 };
 
 namespace {
@@ -60,7 +89,9 @@ bool LoadComplete(CSharedLibrary& library, const std::string& name, const char* 
 
 }  // namespace
 
-std::string VisaLibraryName() { return EnvOr("SFP_VISA_LIBRARY", "libvisa.so"); }
+std::string VisaLibraryName() {
+    return EnvOr("SFP_VISA_LIBRARY", "libvisa.so");
+}
 
 std::string DriverLibraryName() {
     return EnvOr("SFP_DRIVER_LIBRARY", ProgramFolder() + "libtqt5150.so");

@@ -4,7 +4,9 @@
 
 #include <utility>
 
-CSharedLibrary::~CSharedLibrary() { Unload(); }
+CSharedLibrary::~CSharedLibrary() {
+    Unload();
+}
 
 CSharedLibrary::CSharedLibrary(CSharedLibrary&& other) noexcept
     : m_handle(std::exchange(other.m_handle, nullptr)), m_lastError(std::move(other.m_lastError)) {}
