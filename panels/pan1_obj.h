@@ -6,7 +6,7 @@
 class CPan1Obj : public CPanel {
     DECLARE_DYNAMIC(CPan1Obj, CPanel)
 
-  public:
+public:
     CPan1Obj();
     CWnd* OpenPanel() override;
 

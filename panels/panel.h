@@ -15,7 +15,7 @@ class CPanelDlg;
 class CPanel : public CSFPObject {
     DECLARE_DYNAMIC(CPanel, CSFPObject)
 
-  public:
+public:
     explicit CPanel(std::string name) : CSFPObject(std::move(name)) {}
     // Releases only the name; the window, if any, is not touched.
     ~CPanel() override = default;
@@ -37,7 +37,7 @@ class CPanel : public CSFPObject {
     CWnd* m_pWnd = nullptr;  // the panel window, null while the panel is not shown; not owned
     int m_nArea = 0;         // display area, always 0
 
-  protected:
+protected:
     // The common part of OpenPanel: builds the window from the template as a modeless child
     // of the main window, hands it to the framework, records it and makes this panel current.
     // When the window cannot be built m_pWnd stays null (the panel is still current).

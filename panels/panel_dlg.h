@@ -11,7 +11,7 @@ class CPanel;
 class CPanelDlg : public CDialog {
     DECLARE_DYNAMIC(CPanelDlg, CDialog)
 
-  public:
+public:
     CPanelDlg(CPanel* owner, int templateId);
 
     CPanel* GetOwnerPanel() const { return m_pOwner; }
@@ -21,7 +21,7 @@ class CPanelDlg : public CDialog {
     // height plus the main window's frame (outer height minus client height).
     void FitMainWindowToPanel();
 
-  protected:
+protected:
     // Enter: nothing (a panel overrides it to route Enter by the focused control).
     void OnOK() override {}
     // Escape: nothing; a panel never closes itself.
@@ -29,6 +29,6 @@ class CPanelDlg : public CDialog {
     void OnDestroy() override;
     COLORREF GetBackgroundColour() const override;
 
-  private:
+private:
     CPanel* m_pOwner;
 };

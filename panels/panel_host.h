@@ -10,7 +10,7 @@ class CPanel;
 // panel, the lamp colour and the shared error report. The application object implements it;
 // panels reach it through GetPanelHost(), i.e. through the running application object.
 class CPanelHost {
-  public:
+public:
     virtual ~CPanelHost() = default;
 
     // The one instrument (m_pInstrument); it exists from start-up to shutdown.

@@ -9,7 +9,7 @@
 class CSFPObject : public CObject {
     DECLARE_DYNAMIC(CSFPObject, CObject)
 
-  public:
+public:
     explicit CSFPObject(std::string name) : m_strName(std::move(name)) {}
 
     std::string m_strName;

@@ -6,7 +6,7 @@
 class CStatObj : public CPanel {
     DECLARE_DYNAMIC(CStatObj, CPanel)
 
-  public:
+public:
     CStatObj();
     CWnd* OpenPanel() override;
 

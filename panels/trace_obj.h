@@ -6,7 +6,7 @@
 class CTraceObj : public CPanel {
     DECLARE_DYNAMIC(CTraceObj, CPanel)
 
-  public:
+public:
     CTraceObj();
     CWnd* OpenPanel() override;
 

@@ -1,0 +1,63 @@
+#include "panels/frame_static.h"
+
+#include "framework/dc.h"
+
+CFrameStatic::CFrameStatic(COLORREF ground, COLORREF text, COLORREF firstEdge, COLORREF secondEdge,
+                           const CFont* font)
+    : m_ground(ground),
+      m_textColour(text),
+      m_firstEdge(firstEdge),
+      m_secondEdge(secondEdge),
+      m_font(font) {}
+
+CPoint CFrameStatic::CentredTextOrigin(const CRect& inside, CSize text) {
+    const int x = text.cx < inside.Width() ? inside.left + (inside.Width() - text.cx) / 2 : 0;
+    const int y = text.cy < inside.Height() ? inside.top + (inside.Height() - text.cy) / 2 : 0;
+    return {x, y};
+}
+
+const CFont& CFrameStatic::TextFont() const {
+    return m_font != nullptr ? *m_font : CFont::SystemFont();
+}
+
+void CFrameStatic::DrawInside(CDC& dc, const CRect& inside) const {
+    dc.FillSolidRect(inside, m_ground);
+    if (m_text.empty()) return;
+    CDCSaver saver(dc);
+    dc.SelectObject(TextFont());
+    dc.SetBkMode(TRANSPARENT);
+    dc.SetTextColor(m_textColour);
+    const CPoint at = CentredTextOrigin(inside, dc.GetTextExtent(m_text));
+    dc.ExtTextOut(at.x, at.y, ETO_CLIPPED, &inside, m_text);
+}
+
+bool CFrameStatic::OnEraseBkgnd(CDC& /*dc*/) {
+    return true;
+}
+
+void CFrameStatic::OnPaint(CDC& dc) {
+    CRect rect = GetClientRect();
+    {
+        CDCSaver saver(dc);
+        dc.SelectObject(CPen(PS_SOLID, 2, m_firstEdge));
+        dc.MoveTo(rect.left, rect.bottom);
+        dc.LineTo(rect.left, rect.top);
+        dc.LineTo(rect.right, rect.top);
+        dc.SelectObject(CPen(PS_SOLID, 2, m_secondEdge));
+        dc.LineTo(rect.right, rect.bottom);
+        dc.LineTo(rect.left, rect.bottom);
+    }
+    rect.DeflateRect(1);
+    DrawInside(dc, rect);
+    // SetText's repaint fills the whole area when the two edges have one colour: such a
+    // control shows no edge.
+    if (m_insideOnly && m_firstEdge == m_secondEdge) DrawInside(dc, GetClientRect());
+}
+
+void CFrameStatic::SetText(const std::string& text) {
+    m_text = text;
+    if (!IsWindow()) return;
+    m_insideOnly = true;
+    RedrawWindow();
+    m_insideOnly = false;
+}

@@ -1,0 +1,87 @@
+#include "panels/status/status_panel_dlg.h"
+
+#include <string>
+
+#include "app/palette_colour.h"
+#include "framework/text_format.h"
+#include "framework/user_exception.h"
+#include "framework/win_app.h"
+#include "panels/panel_host.h"
+#include "panels/stat_obj.h"
+#include "resources/resource_ids.h"
+
+CStatusPanelDlg::CStatusPanelDlg(CStatObj* owner) : CPanelDlg(owner, IDD_STATUS_PANEL) {
+    OnCommandId(IDC_READ_ERROR_QUEUE, [this] { OnReadErrorQueue(); });
+    OnCommandId(IDC_OPC, [this] { OnQueryOpc(); });
+    OnCommandId(IDC_STATUS_BYTE, [this] { OnReadStatusByte(); });
+}
+
+CStatusPanelDlg::~CStatusPanelDlg() = default;
+
+bool CStatusPanelDlg::OnInitDialog() {
+    FitMainWindowToPanel();
+    CPanelDlg::OnInitDialog();
+
+    auto frame = [this](std::unique_ptr<CFrameStatic>& member, int id, int ground, int first,
+                        int second) {
+        member = std::make_unique<CFrameStatic>(PaletteColour(ground), PaletteColour(1),
+                                                PaletteColour(first), PaletteColour(second));
+        member->SubclassDlgItem(id, this);
+    };
+    frame(m_title, IDC_STATUS_TITLE, 8, 2, 3);
+    m_title->SetText(AfxLoadString(IDS_STATUS_PANEL));
+    // The two areas are raised: created sunken, then the edges exchanged.
+    frame(m_errorArea, IDC_ERROR_AREA, 6, 2, 3);
+    m_errorArea->SwapEdges();
+    frame(m_statusArea, IDC_STATUS_AREA, 6, 2, 3);
+    m_statusArea->SwapEdges();
+    frame(m_errorNumber, IDC_ERROR_NUMBER, 0, 2, 3);
+    frame(m_errorMessage, IDC_ERROR_MESSAGE, 0, 2, 3);
+
+    m_statusByteButton = std::make_unique<CDisplayButton>(PaletteColour(0), PaletteColour(1),
+                                                          PaletteColour(2), PaletteColour(3));
+    m_statusByteButton->SubclassDlgItem(IDC_STATUS_BYTE, this);
+    m_statusByteButton->SetText("*");
+    return true;
+}
+
+void CStatusPanelDlg::OnReadErrorQueue() {
+    // The error query never raises: a failure inside it has already been reported by the
+    // instrument. Should one arrive anyway it is reported like any other failure.
+    int code = 0;
+    std::string message;
+    CInstrument& instrument = GetInstrument();
+    try {
+        instrument.ErrorQuery(code, message);
+    } catch (const CUserException&) {
+        ReportInstrumentError(instrument.GetLastStatus());
+        return;
+    }
+    m_errorNumber->SetText(FormatText("%ld", static_cast<long>(code)));
+    m_errorMessage->SetText(message);
+}
+
+void CStatusPanelDlg::OnQueryOpc() {
+    CInstrument& instrument = GetInstrument();
+    BeginWaitCursor();
+    try {
+        instrument.QueryOperationComplete();
+        EndWaitCursor();
+    } catch (const CUserException&) {
+        EndWaitCursor();
+        ReportInstrumentError(instrument.GetLastStatus());
+    }
+}
+
+void CStatusPanelDlg::OnReadStatusByte() {
+    CInstrument& instrument = GetInstrument();
+    BeginWaitCursor();
+    try {
+        const short value = instrument.ReadStatusByte();
+        EndWaitCursor();
+        m_statusByteButton->SetText(FormatText("%d", static_cast<int>(value)));
+    } catch (const CUserException&) {
+        EndWaitCursor();
+        ReportInstrumentError(instrument.GetLastStatus());
+    }
+}
