@@ -1,0 +1,129 @@
+#include "app/main_wnd.h"
+
+#include <string>
+
+#include "app/help_location.h"
+#include "app/sfp_app.h"
+#include "framework/message_box.h"
+#include "framework/user_exception.h"
+#include "panels/about_dlg.h"
+#include "panels/main/main_panel_dlg.h"
+#include "panels/pan1_obj.h"
+#include "panels/stat_obj.h"
+#include "panels/trace_obj.h"
+#include "resources/resource_ids.h"
+
+CMainWnd::CMainWnd() {
+    OnCommandId(ID_APP_ABOUT_CMD, [this] { OnAbout(); });
+    OnCommandId(ID_RESET, [this] { OnReset(); });
+    OnCommandId(ID_SELF_TEST, [this] { OnSelfTest(); });
+    OnCommandId(ID_MAIN_PANEL, [this] { OnMainPanel(); });
+    OnCommandId(ID_STATUS_PANEL, [this] { OnStatusPanel(); });
+    OnCommandId(ID_TRACE_PANEL, [this] { OnTracePanel(); });
+    OnCommandId(ID_APP_EXIT_CMD, [this] { OnExit(); });
+    OnCommandId(ID_HELP_CONTENTS, [this] { OnHelpContents(); });
+    OnCommandId(ID_HELP_INDEX, [this] { OnHelpContents(); });
+}
+
+bool CMainWnd::CreateMainWindow(CSize desktop) {
+    const int left = (desktop.cx - kInitialWidth) / 2;
+    const int top = (desktop.cy - kInitialHeight) / 2;
+    return Create(AfxLoadString(IDS_MAIN_TITLE),
+                  CRect(left, top, left + kInitialWidth, top + kInitialHeight), IDR_MAINFRAME);
+}
+
+void CMainWnd::StartUp() {
+    CSfpApp& app = *GetSfpApp();
+    app.BeginWaitCursor();
+    app.OpenInstrument();
+    app.AddPanel(std::make_unique<CPan1Obj>());
+    app.AddPanel(std::make_unique<CStatObj>());
+    app.AddPanel(std::make_unique<CTraceObj>());
+    // One byte, replaced by the reset below.
+    app.traceData.Adopt(app.AllocateTraceBytes(1), 1);
+    OnReset();
+    OnMainPanel();
+    if (IsWindow()) ShowWindow(SW_SHOW);
+    app.EndWaitCursor();
+}
+
+template <class T>
+void CMainWnd::ShowPanel(unsigned nameId) {
+    CSfpApp& app = *GetSfpApp();
+    T* panel = CheckPanelClass<T>(app.FindPanel(AfxLoadString(nameId)), T::kCheckFailed);
+    if (panel == nullptr) return;
+    app.SwitchPanel(panel);
+    panel->OpenPanel();
+}
+
+void CMainWnd::OnMainPanel() {
+    ShowPanel<CPan1Obj>(IDS_MAIN_PANEL);
+}
+void CMainWnd::OnStatusPanel() {
+    ShowPanel<CStatObj>(IDS_STATUS_PANEL);
+}
+void CMainWnd::OnTracePanel() {
+    ShowPanel<CTraceObj>(IDS_TRACE_PANEL);
+}
+
+void CMainWnd::OnReset() {
+    CSfpApp& app = *GetSfpApp();
+    auto* mainPanel = CheckPanelClass<CPan1Obj>(app.FindPanel(AfxLoadString(IDS_MAIN_PANEL)),
+                                                CPan1Obj::kCheckFailed);
+    if (mainPanel == nullptr) return;
+    CInstrument& instrument = app.GetInstrument();
+    app.BeginWaitCursor();
+    try {
+        instrument.Reset();
+        if (auto* window = DynamicDowncast<CMainPanelDlg>(mainPanel->m_pWnd); window != nullptr) {
+            window->RefreshFromInstrument();
+        }
+        if (CPanel* current = app.GetCurrentPanel();
+            current != nullptr && current->m_pWnd != nullptr) {
+            current->m_pWnd->Invalidate(true);
+            current->m_pWnd->UpdateWindow();
+        }
+        app.EndWaitCursor();
+    } catch (const CUserException&) {
+        app.EndWaitCursor();
+        app.ReportInstrumentError(instrument.GetLastStatus());
+    }
+}
+
+void CMainWnd::OnSelfTest() {
+    CSfpApp& app = *GetSfpApp();
+    CInstrument& instrument = app.GetInstrument();
+    std::string result;
+    app.BeginWaitCursor();
+    try {
+        instrument.SelfTest(result);
+        app.EndWaitCursor();
+    } catch (const CUserException&) {
+        app.EndWaitCursor();
+        app.ReportInstrumentError(instrument.GetLastStatus());
+        return;
+    }
+    AfxMessageBox(result, MB_OK);
+}
+
+void CMainWnd::OnExit() {
+    DestroyWindow();
+}
+
+void CMainWnd::OnHelpContents() {
+    if (CWinApp* app = AfxGetApp(); app != nullptr) app->WinHelp(HelpContentsLocation());
+}
+
+void CMainWnd::OnAbout() {
+    CAboutDlg about(this);
+    about.DoModal();
+}
+
+void CMainWnd::PostNcDestroy() {
+    if (CSfpApp* app = GetSfpApp(); app != nullptr) {
+        app->traceData.Release();
+        app->ReleaseAll();
+        if (app->m_pMainWnd == this) app->m_pMainWnd = nullptr;
+    }
+    CFrameWnd::PostNcDestroy();
+}

@@ -1,0 +1,175 @@
+// The menu commands of the main window on the non-live instrument.
+#include <gtest/gtest.h>
+
+#include "app/main_wnd.h"
+#include "panels/main/main_panel_dlg.h"
+#include "panels/panel_dlg.h"
+#include "panels/stat_obj.h"
+#include "panels/status/status_panel_dlg.h"
+#include "panels/trace/trace_panel_dlg.h"
+#include "resources/resource_ids.h"
+#include "tests/app/app_fixture.h"
+
+namespace {
+
+int PanelWindowsIn(CWnd* main) {
+    int count = 0;
+    for (CWnd* child : main->GetChildren()) {
+        if (DynamicDowncast<CPanelDlg>(child) != nullptr) ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
+TEST(MenuCommands, EveryCommandRunsWithoutAnErrorMessage) {
+    CAppFixture f;
+    CSfpApp& app = f.Start();
+    CHeadlessPresenter& p = *f.presenter;
+    p.TakeMessageBoxes();  // message 27 of the start-up
+
+    ASSERT_TRUE(p.ChooseMenuCommand(ID_RESET));
+    ASSERT_TRUE(p.ChooseMenuCommand(ID_SELF_TEST));
+    EXPECT_EQ(p.MessageBoxTexts(), std::vector<std::string>{"Self Test Passed."});
+    p.TakeMessageBoxes();
+    ASSERT_TRUE(p.ChooseMenuCommand(ID_TRACE_PANEL));
+    EXPECT_NE(DynamicDowncast<CTracePanelDlg>(f.PanelWindow()), nullptr);
+    ASSERT_TRUE(p.ChooseMenuCommand(ID_STATUS_PANEL));
+    EXPECT_NE(DynamicDowncast<CStatusPanelDlg>(f.PanelWindow()), nullptr);
+    ASSERT_TRUE(p.ChooseMenuCommand(ID_MAIN_PANEL));
+    EXPECT_NE(DynamicDowncast<CMainPanelDlg>(f.PanelWindow()), nullptr);
+    ASSERT_TRUE(p.ChooseMenuCommand(ID_HELP_CONTENTS));
+    ASSERT_EQ(p.HelpRequests().size(), 1u);
+    EXPECT_NE(p.HelpRequests()[0].find("index.html"), std::string::npos);
+    p.QueueModalAnswer(ModalAnswer::Ok());
+    ASSERT_TRUE(p.ChooseMenuCommand(ID_APP_ABOUT_CMD));
+    ASSERT_FALSE(p.ModalDialogTitles().empty());
+    EXPECT_EQ(p.ModalDialogTitles().back(), "About Corvant T5150 Digital I/O");
+    EXPECT_TRUE(p.UnansweredDialogs().empty());
+
+    EXPECT_TRUE(p.MessageBoxTexts().empty());
+    EXPECT_EQ(p.Beeps(), 0);
+    EXPECT_EQ(app.WaitCursorCount(), 0);
+
+    ASSERT_TRUE(p.ChooseMenuCommand(ID_APP_EXIT_CMD));
+    EXPECT_EQ(app.GetMainWnd(), nullptr);
+    EXPECT_TRUE(p.MessageBoxTexts().empty());
+}
+
+TEST(MenuCommands, HelpIndexCommandOpensTheHelpToo) {
+    CAppFixture f;
+    CSfpApp& app = f.Start();
+    app.GetMainWnd()->SendMessage(WM_COMMAND, MAKEWPARAM(ID_HELP_INDEX, 0), 0);
+    EXPECT_EQ(f.presenter->HelpRequests().size(), 1u);
+}
+
+TEST(MenuCommands, SelfTestFailureIsReportedWithoutAResultBox) {
+    CAppFixture f;
+    f.Create();
+    CTestInstrument& instrument = f.InstallTestInstrument();
+    f.Run();
+    f.presenter->TakeMessageBoxes();
+    instrument.failStatus = kStatusSystemError;
+    ASSERT_TRUE(f.presenter->ChooseMenuCommand(ID_SELF_TEST));
+    EXPECT_EQ(f.Messages(), std::vector<std::string>{"System Error/Time Out!"});
+    EXPECT_EQ(f.app->WaitCursorCount(), 0);
+}
+
+TEST(MenuCommands, ChoosingTheShownPanelAgainRebuildsIt) {
+    CAppFixture f;
+    CSfpApp& app = f.Start();
+    CHeadlessPresenter& p = *f.presenter;
+    ASSERT_TRUE(p.ChooseMenuCommand(ID_STATUS_PANEL));
+    ASSERT_TRUE(p.ClickControl(IDC_READ_ERROR_QUEUE));
+    auto* status = DynamicDowncast<CStatusPanelDlg>(f.PanelWindow());
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->ErrorNumber()->GetText(), "0");
+
+    ASSERT_TRUE(p.ChooseMenuCommand(ID_STATUS_PANEL));
+    status = DynamicDowncast<CStatusPanelDlg>(f.PanelWindow());
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->ErrorNumber()->GetText(), "");
+    EXPECT_EQ(status->StatusByteButton()->GetText(), "*");
+    EXPECT_EQ(PanelWindowsIn(app.GetMainWnd()), 1);
+
+    ASSERT_TRUE(p.ChooseMenuCommand(ID_TRACE_PANEL));
+    ASSERT_TRUE(p.ChooseMenuCommand(ID_TRACE_PANEL));
+    EXPECT_EQ(PanelWindowsIn(app.GetMainWnd()), 1);
+    EXPECT_EQ(app.FindPanel("Status Panel")->m_pWnd, nullptr);
+}
+
+TEST(MenuCommands, ResetWhileTheStatusPanelIsShownLeavesItsDisplays) {
+    CAppFixture f;
+    f.Create();
+    CTestInstrument& instrument = f.InstallTestInstrument();
+    f.Run();
+    CHeadlessPresenter& p = *f.presenter;
+    ASSERT_TRUE(p.ChooseMenuCommand(ID_STATUS_PANEL));
+    auto* status = DynamicDowncast<CStatusPanelDlg>(f.PanelWindow());
+    ASSERT_NE(status, nullptr);
+    ASSERT_TRUE(p.ClickControl(IDC_STATUS_BYTE));
+    EXPECT_EQ(status->StatusByteButton()->GetText(), "0");
+
+    const int resetsBefore = instrument.resets;
+    ASSERT_TRUE(p.ChooseMenuCommand(ID_RESET));
+    EXPECT_EQ(instrument.resets, resetsBefore + 1);
+    EXPECT_EQ(f.PanelWindow(), status);  // repainted, not rebuilt
+    EXPECT_EQ(status->StatusByteButton()->GetText(), "0");
+    EXPECT_EQ(f.app->FindPanel("Main Panel")->m_pWnd, nullptr);
+    EXPECT_TRUE(f.Messages().empty());
+}
+
+TEST(MenuCommands, ResetFailureIsReportedOnce) {
+    CAppFixture f;
+    f.Create();
+    CTestInstrument& instrument = f.InstallTestInstrument();
+    f.Run();
+    f.presenter->TakeMessageBoxes();
+    instrument.failStatus = kStatusBusy;
+    ASSERT_TRUE(f.presenter->ChooseMenuCommand(ID_RESET));
+    EXPECT_EQ(f.Messages(),
+              std::vector<std::string>{"The SFP is already busy doing Instrument IO."});
+    EXPECT_EQ(f.app->WaitCursorCount(), 0);
+}
+
+TEST(StatusPanel, NonLiveInstrumentShowsItsDefaults) {
+    CAppFixture f;
+    f.Start();
+    CHeadlessPresenter& p = *f.presenter;
+    p.TakeMessageBoxes();
+    ASSERT_TRUE(p.ChooseMenuCommand(ID_STATUS_PANEL));
+    auto* status = DynamicDowncast<CStatusPanelDlg>(f.PanelWindow());
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->Title()->GetText(), "Status Panel");
+    EXPECT_EQ(status->ErrorNumber()->GetText(), "");
+    EXPECT_EQ(status->ErrorMessage()->GetText(), "");
+    EXPECT_EQ(status->StatusByteButton()->GetText(), "*");
+
+    ASSERT_TRUE(p.ClickControl(IDC_READ_ERROR_QUEUE));
+    EXPECT_EQ(status->ErrorNumber()->GetText(), "0");
+    EXPECT_EQ(status->ErrorMessage()->GetText(), "None");
+    ASSERT_TRUE(p.ClickControl(IDC_STATUS_BYTE));
+    EXPECT_EQ(status->StatusByteButton()->GetText(), "0");
+    ASSERT_TRUE(p.ClickControl(IDC_OPC));
+    EXPECT_TRUE(p.MessageBoxTexts().empty());
+    EXPECT_EQ(f.app->WaitCursorCount(), 0);
+}
+
+TEST(StatusPanel, QueuedErrorsAreReadOneAtATime) {
+    CAppFixture f;
+    f.Create();
+    CTestInstrument& instrument = f.InstallTestInstrument();
+    f.Run();
+    instrument.errorQueue = {{-113, "Undefined header"}, {-222, "Data out of range"}};
+    CHeadlessPresenter& p = *f.presenter;
+    ASSERT_TRUE(p.ChooseMenuCommand(ID_STATUS_PANEL));
+    auto* status = DynamicDowncast<CStatusPanelDlg>(f.PanelWindow());
+    ASSERT_NE(status, nullptr);
+    ASSERT_TRUE(p.ClickControl(IDC_READ_ERROR_QUEUE));
+    EXPECT_EQ(status->ErrorNumber()->GetText(), "-113");
+    EXPECT_EQ(status->ErrorMessage()->GetText(), "Undefined header");
+    ASSERT_TRUE(p.ClickControl(IDC_READ_ERROR_QUEUE));
+    EXPECT_EQ(status->ErrorNumber()->GetText(), "-222");
+    ASSERT_TRUE(p.ClickControl(IDC_READ_ERROR_QUEUE));
+    EXPECT_EQ(status->ErrorNumber()->GetText(), "0");
+}
