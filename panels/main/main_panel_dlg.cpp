@@ -148,7 +148,12 @@ void CMainPanelDlg::OnOK() {
     case IDC_DATA_EDIT: WriteData(); break;
     case IDC_DELAY: CommitDelay(); break;
     case IDC_MODE:
-        if (modeButton) modeButton->ToggleFromKeyboard();
+        // Enter flips the button as Space does, and the direction follows, so that the
+        // button never shows a direction the panel is not in.
+        if (modeButton) {
+            modeButton->ToggleFromKeyboard();
+            OnModeClicked();
+        }
         break;
     default: break;
     }

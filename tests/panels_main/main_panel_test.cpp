@@ -230,13 +230,17 @@ TEST(MainPanelFailure, ReportedOnceWithTheLastStatusAndTheRestSkipped) {
     EXPECT_EQ(app.WaitCursorCount(), 0);
 }
 
-TEST(MainPanelKeys, EnterOnModeFlipsOnlyTheShownStateAndEscapeIsIgnored) {
+TEST(MainPanelKeys, EnterOnModeSwitchesTheDirectionAndEscapeIsIgnored) {
     CMainPanelTestApp app;
     app.Ui().FocusControl(IDC_MODE);
     app.Ui().PressKey(VK_RETURN);
     EXPECT_EQ(app.Text(IDC_MODE), "Write");
+    EXPECT_EQ(app.In().direction[0], 1);
+    EXPECT_TRUE(app.Ui().IsControlVisible(IDC_DATA_EDIT));
+    EXPECT_FALSE(app.Ui().IsControlVisible(IDC_READINGS));
+    app.Ui().PressKey(VK_RETURN);
+    EXPECT_EQ(app.Text(IDC_MODE), "Read");
     EXPECT_EQ(app.In().direction[0], 0);
-    EXPECT_TRUE(app.Ui().IsControlVisible(IDC_READINGS));
     app.Ui().PressKey(VK_ESCAPE);
     EXPECT_TRUE(app.Panel().IsWindow());
 }
