@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
 
 #include "framework/string_table.h"
 #include "framework/text_format.h"
@@ -12,6 +14,9 @@ class LocaleTest : public ::testing::Test {
 protected:
     void TearDown() override { std::setlocale(LC_ALL, "C"); }
     bool UseDecimalCommaLocale() {
+#ifdef SFP_TEST_LOCPATH
+        setenv("LOCPATH", SFP_TEST_LOCPATH, 1);
+#endif
         for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "de_DE"}) {
             if (std::setlocale(LC_ALL, name) != nullptr) return true;
         }
@@ -21,6 +26,12 @@ protected:
 
 TEST_F(LocaleTest, NumbersUseAPointAndNoGrouping) {
     const bool comma = UseDecimalCommaLocale();
+    if (comma) {
+        // The locale is really in effect: the C library's own formatting follows it.
+        char buffer[16];
+        std::snprintf(buffer, sizeof buffer, "%.1f", 1.5);
+        EXPECT_STREQ(buffer, "1,5");
+    }
     EXPECT_EQ(FormatText("%g", 2e-6), "2e-06");
     EXPECT_EQ(FormatText("%.3f", 1.5), "1.500");
     EXPECT_EQ(FormatText("%ld", 32000L), "32000");
