@@ -154,7 +154,7 @@ bool CWnd::DestroyWindow() {
             }
         }
         w->m_destroying = false;
-        w->m_parent = (w == this) ? m_parent : nullptr;
+        w->m_parent = nullptr;
         w->PostNcDestroy();
         if (app != nullptr) app->Bury(w);
     }
