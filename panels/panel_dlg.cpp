@@ -1,6 +1,7 @@
 #include "panels/panel_dlg.h"
 
 #include "app/palette_colour.h"
+#include "framework/dc.h"
 #include "panels/panel.h"
 #include "panels/panel_host.h"
 
@@ -23,6 +24,7 @@ void CPanelDlg::OnDestroy() {
     CDialog::OnDestroy();
 }
 
-COLORREF CPanelDlg::GetBackgroundColour() const {
-    return PaletteColour(4);
+bool CPanelDlg::OnEraseBkgnd(CDC& dc) {
+    dc.FillSolidRect(GetClientRect(), PaletteColour(4));
+    return true;
 }

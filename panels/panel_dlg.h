@@ -5,7 +5,7 @@
 class CPanel;
 
 // The common base of the three panel windows: a modeless child dialog of the main window,
-// built from its template, with the panels' dark grey background. It fits the main window to
+// built from its template, on the panels' dark grey background. It fits the main window to
 // its own size, ignores Enter and Escape unless a panel routes them, and tells its panel
 // object when it is destroyed.
 class CPanelDlg : public CDialog {
@@ -27,7 +27,9 @@ protected:
     // Escape: nothing; a panel never closes itself.
     void OnCancel() override {}
     void OnDestroy() override;
-    COLORREF GetBackgroundColour() const override;
+    // The panel's own background is dark grey; its labels keep the dialog colour, which the
+    // children take from GetBackgroundColour.
+    bool OnEraseBkgnd(CDC& dc) override;
 
 private:
     CPanel* m_pOwner;

@@ -98,12 +98,12 @@ GOLD = (224, 176, 0)
 
 
 def logo():
-    # The maker's name in large letters over a thin rule and the product line.
+    # The maker's name in large letters over a thin rule and the product line. The panel
+    # shows the top-left 93 x 27 pixels of it, so everything that matters is drawn there.
     p = Picture(128, 39, TEAL)
-    p.frame(0, 0, 128, 39, WHITE, DARK)
-    p.text(4, 4, "CORVANT", WHITE, scale=2)
-    p.fill(4, 21, 120, 1, WHITE)
-    p.text(4, 26, "DIGITAL I/O", BLACK)
+    p.text(3, 1, "CORVANT", WHITE, scale=2)
+    p.fill(3, 16, 84, 1, WHITE)
+    p.text(3, 19, "DIGITAL I/O", BLACK)
     return p
 
 
