@@ -119,8 +119,13 @@ bool CHeadlessPresenter::AnswerTopModal() {
         }
         if (!dialog->IsEnded() && dialog->IsWindow()) pressButton(IDOK);
     } else if (m_answers.empty()) {
-        m_unanswered.push_back(dialog->GetWindowText());
-        pressButton(IDCANCEL);
+        if (m_dialogAction) {
+            auto action = m_dialogAction;
+            action(*this, *dialog);
+        } else {
+            m_unanswered.push_back(dialog->GetWindowText());
+            pressButton(IDCANCEL);
+        }
     } else {
         ModalAnswer answer = std::move(m_answers.front());
         m_answers.pop_front();

@@ -155,6 +155,12 @@ public:
     std::vector<std::string> MessageBoxTexts() const;
     const std::vector<std::string>& ModalDialogTitles() const { return m_modalTitles; }
     const std::vector<std::string>& UnansweredDialogs() const { return m_unanswered; }
+    // Called for a modal dialog that has no queued answer, with its loop waiting: the action
+    // may drive the dialog (a scenario runner goes on reading its script here) and should end
+    // it. A dialog still open afterwards is cancelled and recorded as unanswered.
+    void SetUnansweredDialogAction(std::function<void(CHeadlessPresenter&, CDialog&)> action) {
+        m_dialogAction = std::move(action);
+    }
     // While set, a message box is not answered at once but handed to this action first
     // (which may inject input; the box is answered OK afterwards if still open).
     void SetMessageBoxAction(std::function<void(CHeadlessPresenter&, CDialog&)> action) {
@@ -190,6 +196,7 @@ private:
     std::vector<std::string> m_unanswered;
     std::vector<std::string> m_helpRequests;
     std::function<void(CHeadlessPresenter&, CDialog&)> m_boxAction;
+    std::function<void(CHeadlessPresenter&, CDialog&)> m_dialogAction;
     CursorShape m_cursor = CursorShape::Arrow;
     int m_beeps = 0;
     int m_answering = 0;

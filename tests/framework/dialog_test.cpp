@@ -360,6 +360,18 @@ TEST_F(FrameworkTest, ModalDialogsTakeQueuedAnswers) {
     EXPECT_EQ(third.DoModal(), IDCANCEL);
     EXPECT_EQ(headless->UnansweredDialogs(), std::vector<std::string>{"Select Trace Name"});
     EXPECT_EQ(headless->ModalDialogTitles().size(), 3u);
+    // A test can also answer a dialog when it opens, by whatever input it likes.
+    headless->SetUnansweredDialogAction([](CHeadlessPresenter& h, CDialog&) {
+        h.ChooseListIndex(1042, 2);
+        h.PressKey(VK_RETURN);
+    });
+    ChooseDlg fourth(frame);
+    EXPECT_EQ(fourth.DoModal(), IDOK);
+    EXPECT_EQ(fourth.chosen, "&WALKONE");
+    headless->SetUnansweredDialogAction([](CHeadlessPresenter&, CDialog&) {});
+    ChooseDlg fifth(frame);
+    EXPECT_EQ(fifth.DoModal(), IDCANCEL);  // an action that leaves it open: cancelled
+    EXPECT_EQ(headless->UnansweredDialogs().size(), 2u);
 }
 
 TEST_F(FrameworkTest, SubclassedWidgetKeepsIdRectAndTextAndTakesOverPainting) {
