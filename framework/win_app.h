@@ -141,7 +141,6 @@ private:
     std::vector<std::unique_ptr<CWnd>> m_adopted;
     std::vector<std::unique_ptr<CWnd>> m_buried;
     int m_loopDepth = 0;
-    CWnd* m_mouseDownTarget = nullptr;
 };
 
 // The running application object (null when none exists).

@@ -111,7 +111,6 @@ bool CHeadlessPresenter::AnswerTopModal() {
             dialog->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<UINT>(id), BN_CLICKED), 0);
         }
     };
-    ++m_answering;
     if (DynamicDowncast<CMessageBox>(dialog) != nullptr) {
         if (m_boxAction) {
             auto action = m_boxAction;
@@ -149,7 +148,6 @@ bool CHeadlessPresenter::AnswerTopModal() {
         m_unanswered.push_back(dialog->GetWindowText());
         dialog->EndDialog(IDCANCEL);
     }
-    --m_answering;
     return true;
 }
 

@@ -199,5 +199,4 @@ private:
     std::function<void(CHeadlessPresenter&, CDialog&)> m_dialogAction;
     CursorShape m_cursor = CursorShape::Arrow;
     int m_beeps = 0;
-    int m_answering = 0;
 };

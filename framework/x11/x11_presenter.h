@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "framework/presenter.h"
 #include "framework/x11/help_launcher.h"
