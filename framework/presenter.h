@@ -65,11 +65,14 @@ public:
     virtual NativeWindowId CreateNativeWindow(CWnd& window, const NativeWindowSpec& spec) = 0;
     virtual void DestroyNativeWindow(NativeWindowId id) = 0;
     virtual void SetNativeTitle(NativeWindowId id, const std::string& title) = 0;
-    // Size and position change together; a window's size stays fixed for the user.
+    // Size and position change together; a window's size stays fixed for the user. When the
+    // size changes, the surface presented before is already gone: forget it; the next Present
+    // (before the next PumpEvents) brings the new one.
     virtual void SetNativeBounds(NativeWindowId id, const CRect& screenRect) = 0;
     virtual void ShowNativeWindow(NativeWindowId id, bool show) = 0;
     // The window's pixels changed inside dirty (window coordinates); surface is the whole
-    // window, owned by the framework and valid until the window is destroyed or resized.
+    // window, owned by the framework and valid until the window is destroyed or resized
+    // (DestroyNativeWindow, or SetNativeBounds with a new size).
     virtual void Present(NativeWindowId id, cairo_surface_t* surface, const CRect& dirty) = 0;
 
     virtual void SetCursor(CursorShape shape) = 0;
