@@ -61,7 +61,9 @@ bool CBitmap::CreateSolid(int width, int height, unsigned colourRef) {
     return Adopt(s);
 }
 
-int CBitmap::Width() const { return m_surface ? cairo_image_surface_get_width(m_surface.get()) : 0; }
+int CBitmap::Width() const {
+    return m_surface ? cairo_image_surface_get_width(m_surface.get()) : 0;
+}
 
 int CBitmap::Height() const {
     return m_surface ? cairo_image_surface_get_height(m_surface.get()) : 0;

@@ -54,7 +54,9 @@ void CButton::OnPaint(CDC& dc) {
                             IsDefault(), IsWindowEnabled());
 }
 
-bool CButton::OnEraseBkgnd(CDC&) { return false; }
+bool CButton::OnEraseBkgnd(CDC&) {
+    return false;
+}
 
 void CButton::SetPressedLook(bool pressed) {
     if (m_pressed == pressed) return;
@@ -67,7 +69,9 @@ void CButton::SetPressedLook(bool pressed) {
     }
 }
 
-void CButton::SetState(bool pressed) { SetPressedLook(pressed); }
+void CButton::SetState(bool pressed) {
+    SetPressedLook(pressed);
+}
 
 void CButton::Click() {
     SetPressedLook(true);

@@ -98,7 +98,9 @@ int CComboBox::FindStringExact(int startAfter, const std::string& text) const {
     return CB_ERR;
 }
 
-int CComboBox::ItemHeight() const { return CDC::MeasureFont(EffectiveFont()).height; }
+int CComboBox::ItemHeight() const {
+    return CDC::MeasureFont(EffectiveFont()).height;
+}
 
 CRect CComboBox::DroppedRectInTopLevel() const {
     const CRect box = RectInTopLevel();
@@ -233,11 +235,14 @@ void CComboBox::PaintPopup(CDC& dc) {
         if (hot) dc.FillSolidRect(item, GetSysColor(COLOR_HIGHLIGHT));
         dc.SetTextColor(hot ? GetSysColor(COLOR_HIGHLIGHTTEXT) : GetSysColor(COLOR_WINDOWTEXT));
         item.left += 2;
-        dc.DrawText(m_entries[static_cast<size_t>(i)], item, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        dc.DrawText(m_entries[static_cast<size_t>(i)], item,
+                    DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     }
 }
 
-bool CComboBox::OnEraseBkgnd(CDC&) { return false; }
+bool CComboBox::OnEraseBkgnd(CDC&) {
+    return false;
+}
 
 void CComboBox::OnPaint(CDC& dc) {
     const CRect rc = GetClientRect();
@@ -273,19 +278,33 @@ void CComboBox::OnLButtonDown(UINT, CPoint) {
     ShowDropDown(!m_open);
 }
 
-void CComboBox::OnLButtonDblClk(UINT flags, CPoint point) { OnLButtonDown(flags, point); }
+void CComboBox::OnLButtonDblClk(UINT flags, CPoint point) {
+    OnLButtonDown(flags, point);
+}
 
 void CComboBox::OnKeyDown(UINT nChar, UINT, UINT) {
     CWinApp* app = AfxGetApp();
     const bool alt = app && app->Keyboard().IsPhysicallyDown(VK_MENU);
     if (m_open) {
         switch (nChar) {
-            case VK_UP: m_hot = std::max(0, m_hot - 1); break;
-            case VK_DOWN: m_hot = std::min(GetCount() - 1, m_hot + 1); break;
-            case VK_HOME: m_hot = 0; break;
-            case VK_END: m_hot = GetCount() - 1; break;
-            case VK_PRIOR: m_hot = std::max(0, m_hot - VisibleCount()); break;
-            case VK_NEXT: m_hot = std::min(GetCount() - 1, m_hot + VisibleCount()); break;
+            case VK_UP:
+                m_hot = std::max(0, m_hot - 1);
+                break;
+            case VK_DOWN:
+                m_hot = std::min(GetCount() - 1, m_hot + 1);
+                break;
+            case VK_HOME:
+                m_hot = 0;
+                break;
+            case VK_END:
+                m_hot = GetCount() - 1;
+                break;
+            case VK_PRIOR:
+                m_hot = std::max(0, m_hot - VisibleCount());
+                break;
+            case VK_NEXT:
+                m_hot = std::min(GetCount() - 1, m_hot + VisibleCount());
+                break;
             case VK_RETURN:
             case VK_F4:
                 Choose(m_hot);
@@ -310,13 +329,26 @@ void CComboBox::OnKeyDown(UINT nChar, UINT, UINT) {
         return;
     }
     switch (nChar) {
-        case VK_UP: MoveSelection(m_sel < 0 ? 0 : m_sel - 1); break;
-        case VK_DOWN: MoveSelection(m_sel + 1); break;
-        case VK_HOME: MoveSelection(0); break;
-        case VK_END: MoveSelection(GetCount() - 1); break;
-        case VK_PRIOR: MoveSelection(m_sel - VisibleCount()); break;
-        case VK_NEXT: MoveSelection(m_sel + VisibleCount()); break;
-        default: break;
+        case VK_UP:
+            MoveSelection(m_sel < 0 ? 0 : m_sel - 1);
+            break;
+        case VK_DOWN:
+            MoveSelection(m_sel + 1);
+            break;
+        case VK_HOME:
+            MoveSelection(0);
+            break;
+        case VK_END:
+            MoveSelection(GetCount() - 1);
+            break;
+        case VK_PRIOR:
+            MoveSelection(m_sel - VisibleCount());
+            break;
+        case VK_NEXT:
+            MoveSelection(m_sel + VisibleCount());
+            break;
+        default:
+            break;
     }
 }
 
@@ -329,7 +361,8 @@ void CComboBox::OnChar(UINT nChar, UINT, UINT) {
         const std::string& e = m_entries[static_cast<size_t>(i)];
         // The first character that is not a blank decides (" 1 Byte" answers to '1').
         const auto first = e.find_first_not_of(' ');
-        if (first != std::string::npos && std::tolower(static_cast<unsigned char>(e[first])) == want) {
+        if (first != std::string::npos &&
+            std::tolower(static_cast<unsigned char>(e[first])) == want) {
             if (m_open) {
                 m_hot = i;
                 KeepHotVisible();

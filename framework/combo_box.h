@@ -15,13 +15,13 @@
 class CComboBox : public CWnd {
     DECLARE_DYNAMIC(CComboBox, CWnd)
 
-public:
+  public:
     // rect: the closed box's top, left and width; the bottom is that of the open list.
     bool Create(DWORD style, const CRect& rect, CWnd* parent, int id);
 
-    int AddString(const std::string& text);  // appended; returns its index
+    int AddString(const std::string& text);                // appended; returns its index
     int InsertString(int index, const std::string& text);  // -1 appends
-    int DeleteString(int index);  // returns the count left, or CB_ERR
+    int DeleteString(int index);                           // returns the count left, or CB_ERR
     void ResetContent();
     int GetCount() const { return static_cast<int>(m_entries.size()); }
     int GetCurSel() const { return m_sel; }
@@ -47,7 +47,7 @@ public:
     void PaintPopup(CDC& dc) override;
     bool PopupMouse(const InputEvent& event) override;
 
-protected:
+  protected:
     void OnPaint(CDC& dc) override;
     bool OnEraseBkgnd(CDC& dc) override;
     void OnLButtonDown(UINT flags, CPoint point) override;
@@ -58,12 +58,12 @@ protected:
     void OnKillFocus(CWnd* newWnd) override;
     void TakeOverFrom(CWnd& old) override;
 
-private:
+  private:
     void Close();
     int VisibleCount() const;
     void KeepHotVisible();
     bool m_pressOnBox = false;
-    void Choose(int index);  // a user choice: select, close, notify
+    void Choose(int index);         // a user choice: select, close, notify
     void MoveSelection(int index);  // closed-box keyboard change
     int ItemHeight() const;
 

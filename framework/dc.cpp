@@ -180,15 +180,21 @@ void CDC::StrokeSegment(CPoint a, CPoint b) {
     cairo_stroke(m_cr);
 }
 
-void CDC::SetPixel(int x, int y, COLORREF colour) { FillPixels(CRect(x, y, x + 1, y + 1), colour); }
+void CDC::SetPixel(int x, int y, COLORREF colour) {
+    FillPixels(CRect(x, y, x + 1, y + 1), colour);
+}
 
-void CDC::FillSolidRect(const CRect& rect, COLORREF colour) { FillPixels(rect, colour); }
+void CDC::FillSolidRect(const CRect& rect, COLORREF colour) {
+    FillPixels(rect, colour);
+}
 
 void CDC::FillRect(const CRect& rect, const CBrush& brush) {
     if (!brush.IsHollow()) FillPixels(rect, brush.Colour());
 }
 
-void CDC::FrameRect(const CRect& r, COLORREF colour) { Draw3dRect(r, colour, colour); }
+void CDC::FrameRect(const CRect& r, COLORREF colour) {
+    Draw3dRect(r, colour, colour);
+}
 
 void CDC::Draw3dRect(const CRect& r, COLORREF topLeft, COLORREF bottomRight) {
     if (r.IsRectEmpty()) return;
@@ -324,7 +330,9 @@ TextMetrics CDC::MeasureFont(const CFont& font) {
     return m;
 }
 
-bool CDC::TextOut(int x, int y, std::string_view text) { return ExtTextOut(x, y, 0, nullptr, text); }
+bool CDC::TextOut(int x, int y, std::string_view text) {
+    return ExtTextOut(x, y, 0, nullptr, text);
+}
 
 bool CDC::ExtTextOut(int x, int y, UINT options, const CRect* rect, std::string_view text) {
     if (rect != nullptr && (options & ETO_OPAQUE) != 0) FillPixels(*rect, m_state.bkColour);

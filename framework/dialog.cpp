@@ -7,7 +7,8 @@
 #include "framework/static_ctrl.h"
 #include "framework/win_app.h"
 
-CDialog::CDialog(int templateId, CWnd* parent) : m_templateId(templateId), m_parentForCreate(parent) {}
+CDialog::CDialog(int templateId, CWnd* parent)
+    : m_templateId(templateId), m_parentForCreate(parent) {}
 
 CDialog::CDialog(const DialogTemplate& dialogTemplate, CWnd* parent)
     : m_template(dialogTemplate), m_parentForCreate(parent) {}
@@ -51,15 +52,18 @@ bool CDialog::Build(CWnd* parent, bool modal) {
     const DialogTemplate& t = m_template;
     const CSize size(DialogUnitsToPixelsX(t.rect.cx), DialogUnitsToPixelsY(t.rect.cy));
     const CPoint offset(DialogUnitsToPixelsX(t.rect.x), DialogUnitsToPixelsY(t.rect.y));
-    const bool child = !modal && parent != nullptr && parent->IsWindow() && (t.style & WS_CHILD) != 0;
+    const bool child =
+        !modal && parent != nullptr && parent->IsWindow() && (t.style & WS_CHILD) != 0;
     bool ok = false;
     if (child) {
         ok = CreateChild(parent, 0, CRect(offset, size), t.caption, t.style | WS_VISIBLE);
     } else {
-        CWnd* owner = parent != nullptr && parent->IsWindow() ? parent->GetTopLevelParent() : nullptr;
+        CWnd* owner =
+            parent != nullptr && parent->IsWindow() ? parent->GetTopLevelParent() : nullptr;
         CRect screen(offset, size);
         if (owner != nullptr) screen.OffsetRect(owner->GetWindowRect().TopLeft());
-        ok = CreateTopLevel(t.caption, screen, modal ? WindowRole::Modal : WindowRole::Modeless, owner);
+        ok = CreateTopLevel(t.caption, screen, modal ? WindowRole::Modal : WindowRole::Modeless,
+                            owner);
         if (ok && (t.style & DS_CENTER)) CenterWindow(owner);
     }
     if (!ok) return false;
@@ -78,7 +82,8 @@ void CDialog::CreateControls() {
     CWinApp* app = AfxGetApp();
     for (const DialogControl& c : m_template.controls) {
         const CRect rect = ::MapDialogRect(c.rect);
-        const DWORD common = c.style | (c.visible ? WS_VISIBLE : 0u) | (c.enabled ? 0u : WS_DISABLED);
+        const DWORD common =
+            c.style | (c.visible ? WS_VISIBLE : 0u) | (c.enabled ? 0u : WS_DISABLED);
         std::unique_ptr<CWnd> wnd;
         switch (c.kind) {
             case ControlKind::LeftText:
@@ -95,9 +100,11 @@ void CDialog::CreateControls() {
                 if (c.kind == ControlKind::Picture) type = SS_BITMAP;
                 auto s = std::make_unique<CStatic>();
                 s->Create(c.text, (common & ~SS_TYPEMASK) | type, rect, this, c.id);
-                if ((c.kind == ControlKind::Icon || c.kind == ControlKind::Picture) && app != nullptr) {
-                    const CBitmap* image = c.kind == ControlKind::Icon ? app->Resources().FindIcon(c.imageId)
-                                                                      : app->Resources().FindBitmap(c.imageId);
+                if ((c.kind == ControlKind::Icon || c.kind == ControlKind::Picture) &&
+                    app != nullptr) {
+                    const CBitmap* image = c.kind == ControlKind::Icon
+                                               ? app->Resources().FindIcon(c.imageId)
+                                               : app->Resources().FindBitmap(c.imageId);
                     if (image == nullptr) image = app->Resources().FindBitmap(c.imageId);
                     if (image == nullptr) image = app->Resources().FindIcon(c.imageId);
                     if (image != nullptr) s->SetBitmap(*image);
@@ -144,8 +151,9 @@ void CDialog::CreateControls() {
 int CDialog::DoModal() {
     CWinApp* app = AfxGetApp();
     if (app == nullptr || IsWindow()) return IDCANCEL;
-    CWnd* owner = m_parentForCreate != nullptr && app->IsLive(m_parentForCreate) ? m_parentForCreate
-                                                                                 : app->GetMainWnd();
+    CWnd* owner = m_parentForCreate != nullptr && app->IsLive(m_parentForCreate)
+                      ? m_parentForCreate
+                      : app->GetMainWnd();
     CWnd* savedFocus = app->m_pFocus;
     if (!Build(owner, true)) {
         if (IsWindow()) DestroyWindow();
@@ -164,11 +172,17 @@ void CDialog::EndDialog(int result) {
     m_ended = true;
 }
 
-bool CDialog::OnInitDialog() { return true; }
+bool CDialog::OnInitDialog() {
+    return true;
+}
 
-void CDialog::OnOK() { EndDialog(IDOK); }
+void CDialog::OnOK() {
+    EndDialog(IDOK);
+}
 
-void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+void CDialog::OnCancel() {
+    EndDialog(IDCANCEL);
+}
 
 bool CDialog::OnCommand(UINT id, UINT code, CWnd* control) {
     if (CWnd::OnCommand(id, code, control)) return true;
@@ -195,7 +209,8 @@ COLORREF CDialog::GetBackgroundColour() const {
 CWnd* CDialog::GetNextDlgTabItem(CWnd* control, bool previous) const {
     std::vector<CWnd*> stops;
     for (CWnd* c : GetChildren()) {
-        if ((c->GetStyle() & WS_TABSTOP) && c->IsVisibleFlag() && c->IsWindowEnabled()) stops.push_back(c);
+        if ((c->GetStyle() & WS_TABSTOP) && c->IsVisibleFlag() && c->IsWindowEnabled())
+            stops.push_back(c);
     }
     if (stops.empty()) return nullptr;
     auto it = std::find(stops.begin(), stops.end(), control);
@@ -215,17 +230,20 @@ void CDialog::GotoDlgCtrl(CWnd* control) {
 
 void CDialog::NextDlgCtrl() {
     CWnd* focus = GetFocus();
-    GotoDlgCtrl(GetNextDlgTabItem(focus != nullptr && focus->GetParent() == this ? focus : nullptr));
+    GotoDlgCtrl(
+        GetNextDlgTabItem(focus != nullptr && focus->GetParent() == this ? focus : nullptr));
 }
 
 void CDialog::PrevDlgCtrl() {
     CWnd* focus = GetFocus();
-    GotoDlgCtrl(GetNextDlgTabItem(focus != nullptr && focus->GetParent() == this ? focus : nullptr, true));
+    GotoDlgCtrl(
+        GetNextDlgTabItem(focus != nullptr && focus->GetParent() == this ? focus : nullptr, true));
 }
 
 int CDialog::GetDefID() const {
     for (CWnd* c : GetChildren()) {
-        if (auto* b = DynamicDowncast<CButton>(c); b != nullptr && b->IsDefault()) return b->GetDlgCtrlID();
+        if (auto* b = DynamicDowncast<CButton>(c); b != nullptr && b->IsDefault())
+            return b->GetDlgCtrlID();
     }
     return IDOK;
 }

@@ -20,8 +20,12 @@ struct DialogRect {
     int cy = 0;
 };
 
-constexpr int DialogUnitsToPixelsX(int units) { return units * kDialogBaseUnitX / 4; }
-constexpr int DialogUnitsToPixelsY(int units) { return units * kDialogBaseUnitY / 8; }
+constexpr int DialogUnitsToPixelsX(int units) {
+    return units * kDialogBaseUnitX / 4;
+}
+constexpr int DialogUnitsToPixelsY(int units) {
+    return units * kDialogBaseUnitY / 8;
+}
 // Left and top, right (x + cx) and bottom (y + cy) converted each on its own.
 constexpr CRect MapDialogRect(const DialogRect& r) {
     return {DialogUnitsToPixelsX(r.x), DialogUnitsToPixelsY(r.y), DialogUnitsToPixelsX(r.x + r.cx),
@@ -29,12 +33,12 @@ constexpr CRect MapDialogRect(const DialogRect& r) {
 }
 
 enum class ControlKind {
-    LeftText,           // static text, left aligned
-    CentredText,        // static text, centred
-    RightText,          // static text, right aligned
-    Frame,              // static frame (an etched rectangle)
-    Icon,               // static showing an icon resource (imageId)
-    Picture,            // static showing a bitmap resource (imageId)
+    LeftText,     // static text, left aligned
+    CentredText,  // static text, centred
+    RightText,    // static text, right aligned
+    Frame,        // static frame (an etched rectangle)
+    Icon,         // static showing an icon resource (imageId)
+    Picture,      // static showing a bitmap resource (imageId)
     PushButton,
     DefaultPushButton,  // the push button Enter presses
     OwnerDrawButton,    // a push button whose look is drawn by its owner (draw-item requests)
@@ -52,7 +56,7 @@ struct DialogControl {
     bool visible = true;
     bool enabled = true;
     std::vector<std::string> listEntries{};  // initial entries of a drop-down list
-    int imageId = 0;                       // icon or bitmap resource of an Icon or Picture
+    int imageId = 0;                         // icon or bitmap resource of an Icon or Picture
 };
 
 struct DialogFont {

@@ -53,9 +53,13 @@ void CEdit::TakeOverFrom(CWnd& old) {
     }
 }
 
-int CEdit::CharCount() const { return static_cast<int>(Boundaries(GetWindowText()).size()) - 1; }
+int CEdit::CharCount() const {
+    return static_cast<int>(Boundaries(GetWindowText()).size()) - 1;
+}
 
-void CEdit::SetLimitText(int maxChars) { m_limit = maxChars <= 0 ? 0x7FFFFFFE : maxChars; }
+void CEdit::SetLimitText(int maxChars) {
+    m_limit = maxChars <= 0 ? 0x7FFFFFFE : maxChars;
+}
 
 void CEdit::SetSel(int start, int end, bool /*noScroll*/) {
     const int n = CharCount();
@@ -110,8 +114,8 @@ void CEdit::ReplaceSel(const std::string& insert) {
         if (CWinApp* app = AfxGetApp()) app->MessageBeep();
         return;
     }
-    std::string next = text.substr(0, b[static_cast<size_t>(s)]) + insert +
-                       text.substr(b[static_cast<size_t>(e)]);
+    std::string next =
+        text.substr(0, b[static_cast<size_t>(s)]) + insert + text.substr(b[static_cast<size_t>(e)]);
     m_caret = m_anchor = s + insertChars;
     SetTextInternal(std::move(next), true);
 }
@@ -144,7 +148,8 @@ void CEdit::EnsureCaretVisible() {
     const std::string text = GetWindowText();
     auto b = Boundaries(text);
     const size_t caretByte = b[static_cast<size_t>(std::clamp(m_caret, 0, CharCount()))];
-    const int caretX = CDC::MeasureText(EffectiveFont(), std::string_view(text).substr(0, caretByte)).cx;
+    const int caretX =
+        CDC::MeasureText(EffectiveFont(), std::string_view(text).substr(0, caretByte)).cx;
     const int width = std::max(1, TextRect().Width() - 1);
     if (caretX - m_scrollX > width) m_scrollX = caretX - width;
     if (caretX < m_scrollX) m_scrollX = caretX;
@@ -153,7 +158,8 @@ void CEdit::EnsureCaretVisible() {
 
 bool CEdit::OnEraseBkgnd(CDC& dc) {
     const bool plain = IsWindowEnabled() && !(GetStyle() & ES_READONLY);
-    dc.FillSolidRect(GetClientRect(), plain ? GetSysColor(COLOR_WINDOW) : GetSysColor(COLOR_BTNFACE));
+    dc.FillSolidRect(GetClientRect(),
+                     plain ? GetSysColor(COLOR_WINDOW) : GetSysColor(COLOR_BTNFACE));
     return true;
 }
 
@@ -168,14 +174,17 @@ void CEdit::OnPaint(CDC& dc) {
     CDCSaver saver(dc);
     dc.IntersectClipRect(tr);
     dc.SetBkMode(TRANSPARENT);
-    dc.SetTextColor(IsWindowEnabled() ? GetSysColor(COLOR_WINDOWTEXT) : GetSysColor(COLOR_GRAYTEXT));
+    dc.SetTextColor(IsWindowEnabled() ? GetSysColor(COLOR_WINDOWTEXT)
+                                      : GetSysColor(COLOR_GRAYTEXT));
     dc.TextOut(x0, y, text);
     const bool focused = GetFocus() == this;
     int s, e;
     GetSel(s, e);
     if (focused && s != e) {
-        const int xs = x0 + dc.GetTextExtent(std::string_view(text).substr(0, b[static_cast<size_t>(s)])).cx;
-        const int xe = x0 + dc.GetTextExtent(std::string_view(text).substr(0, b[static_cast<size_t>(e)])).cx;
+        const int xs =
+            x0 + dc.GetTextExtent(std::string_view(text).substr(0, b[static_cast<size_t>(s)])).cx;
+        const int xe =
+            x0 + dc.GetTextExtent(std::string_view(text).substr(0, b[static_cast<size_t>(e)])).cx;
         const CRect sel(xs, y, xe, y + m.height);
         dc.FillSolidRect(sel, GetSysColor(COLOR_HIGHLIGHT));
         dc.SetTextColor(GetSysColor(COLOR_HIGHLIGHTTEXT));
@@ -249,8 +258,12 @@ void CEdit::OnKeyDown(UINT nChar, UINT, UINT) {
                 moveTo(m_caret + 1);
             }
             break;
-        case VK_HOME: moveTo(0); break;
-        case VK_END: moveTo(n); break;
+        case VK_HOME:
+            moveTo(0);
+            break;
+        case VK_END:
+            moveTo(n);
+            break;
         case VK_BACK:
         case VK_DELETE: {
             if (GetStyle() & ES_READONLY) break;

@@ -10,7 +10,7 @@
 class CEdit : public CWnd {
     DECLARE_DYNAMIC(CEdit, CWnd)
 
-public:
+  public:
     bool Create(DWORD style, const CRect& rect, CWnd* parent, int id);
 
     void SetLimitText(int maxChars);  // 0: no limit (the default is 30000)
@@ -25,7 +25,7 @@ public:
 
     UINT OnGetDlgCode() override { return DLGC_WANTCHARS | DLGC_WANTARROWS | DLGC_HASSETSEL; }
 
-protected:
+  protected:
     void OnPaint(CDC& dc) override;
     bool OnEraseBkgnd(CDC& dc) override;
     void OnLButtonDown(UINT flags, CPoint point) override;
@@ -38,7 +38,7 @@ protected:
     void OnKillFocus(CWnd* newWnd) override;
     void OnCancelMode() override { m_selecting = false; }
 
-private:
+  private:
     void SetTextInternal(std::string text, bool notify);
     int CharCount() const;
     int HitCharIndex(int x) const;
@@ -51,6 +51,6 @@ private:
     int m_scrollX = 0;
     bool m_selecting = false;
 
-protected:
+  protected:
     void TakeOverFrom(CWnd& old) override;
 };

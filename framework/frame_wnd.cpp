@@ -40,7 +40,9 @@ bool CFrameWnd::Create(const std::string& title, const CRect& rect, const MenuTe
     return CreateTopLevel(title, rect, WindowRole::Frame, nullptr);
 }
 
-void CFrameWnd::SetTitle(const std::string& title) { SetWindowText(title); }
+void CFrameWnd::SetTitle(const std::string& title) {
+    SetWindowText(title);
+}
 
 CRect CFrameWnd::PopupTitleRect(int popupIndex) const {
     int x = 2;
@@ -62,7 +64,8 @@ CRect CFrameWnd::PopupRect(int popupIndex) const {
             height += kSeparatorHeight;
         } else {
             height += kItemHeight;
-            width = std::max(width, CDC::MeasureText(CFont::DialogFont(), CDC::StripPrefix(item.text)).cx + 40);
+            width = std::max(
+                width, CDC::MeasureText(CFont::DialogFont(), CDC::StripPrefix(item.text)).cx + 40);
         }
     }
     const CRect title = PopupTitleRect(popupIndex);
@@ -76,7 +79,8 @@ CRect CFrameWnd::PopupItemRect(int popupIndex, int itemIndex) const {
     const MenuPopup& popup = m_menu.popups[static_cast<size_t>(popupIndex)];
     int y = popupRect.top + kPopupBorder;
     for (int i = 0; i < static_cast<int>(popup.items.size()); ++i) {
-        const int h = popup.items[static_cast<size_t>(i)].separator ? kSeparatorHeight : kItemHeight;
+        const int h =
+            popup.items[static_cast<size_t>(i)].separator ? kSeparatorHeight : kItemHeight;
         if (i == itemIndex) {
             return CRect(popupRect.left + kPopupBorder, y, popupRect.right - kPopupBorder, y + h);
         }
@@ -166,11 +170,23 @@ bool CFrameWnd::PopupKey(UINT vk) {
     if (m_openPopup < 0) return false;
     const int count = static_cast<int>(m_menu.popups.size());
     switch (vk) {
-        case VK_ESCAPE: CloseMenu(); return true;
-        case VK_LEFT: OpenPopup((m_openPopup + count - 1) % count); MoveHot(1); return true;
-        case VK_RIGHT: OpenPopup((m_openPopup + 1) % count); MoveHot(1); return true;
-        case VK_UP: MoveHot(-1); return true;
-        case VK_DOWN: MoveHot(1); return true;
+        case VK_ESCAPE:
+            CloseMenu();
+            return true;
+        case VK_LEFT:
+            OpenPopup((m_openPopup + count - 1) % count);
+            MoveHot(1);
+            return true;
+        case VK_RIGHT:
+            OpenPopup((m_openPopup + 1) % count);
+            MoveHot(1);
+            return true;
+        case VK_UP:
+            MoveHot(-1);
+            return true;
+        case VK_DOWN:
+            MoveHot(1);
+            return true;
         case VK_RETURN:
             if (m_hotItem >= 0) ChooseItem(m_openPopup, m_hotItem);
             return true;
@@ -178,11 +194,13 @@ bool CFrameWnd::PopupKey(UINT vk) {
         case VK_SHIFT:
         case VK_CONTROL:
             return true;
-        default: break;
+        default:
+            break;
     }
     const auto& items = m_menu.popups[static_cast<size_t>(m_openPopup)].items;
     for (int i = 0; i < static_cast<int>(items.size()); ++i) {
-        if (!items[static_cast<size_t>(i)].separator && Mnemonic(items[static_cast<size_t>(i)].text) == static_cast<int>(vk)) {
+        if (!items[static_cast<size_t>(i)].separator &&
+            Mnemonic(items[static_cast<size_t>(i)].text) == static_cast<int>(vk)) {
             ChooseItem(m_openPopup, i);
             return true;
         }
@@ -254,7 +272,8 @@ void CFrameWnd::PaintNonClient(CDC& dc) {
         dc.SetTextColor(GetSysColor(COLOR_BTNTEXT));
         CRect t = r;
         if (open) t.OffsetRect(1, 1);
-        dc.DrawText(m_menu.popups[static_cast<size_t>(i)].text, t, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        dc.DrawText(m_menu.popups[static_cast<size_t>(i)].text, t,
+                    DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     }
 }
 
@@ -271,8 +290,10 @@ void CFrameWnd::PaintPopup(CDC& dc) {
         const MenuItem& item = items[static_cast<size_t>(i)];
         if (item.separator) {
             const int y = ir.top + ir.Height() / 2 - 1;
-            dc.FillSolidRect(CRect(ir.left + 1, y, ir.right - 1, y + 1), GetSysColor(COLOR_BTNSHADOW));
-            dc.FillSolidRect(CRect(ir.left + 1, y + 1, ir.right - 1, y + 2), GetSysColor(COLOR_BTNHIGHLIGHT));
+            dc.FillSolidRect(CRect(ir.left + 1, y, ir.right - 1, y + 1),
+                             GetSysColor(COLOR_BTNSHADOW));
+            dc.FillSolidRect(CRect(ir.left + 1, y + 1, ir.right - 1, y + 2),
+                             GetSysColor(COLOR_BTNHIGHLIGHT));
             continue;
         }
         const bool hot = i == m_hotItem;

@@ -20,7 +20,9 @@ ModifierState CKeyboardState::Modifiers() const {
             m_down[VK_DELETE]};
 }
 
-bool CKeyboardState::IsPhysicallyDown(UINT vk) const { return vk < m_down.size() && m_down[vk]; }
+bool CKeyboardState::IsPhysicallyDown(UINT vk) const {
+    return vk < m_down.size() && m_down[vk];
+}
 
 bool CKeyboardState::IsDown(UINT vk) const {
     if (vk == VK_MENU) return m_down[VK_MENU] || m_down[VK_CONTROL];

@@ -12,7 +12,8 @@ constexpr int kButtonWidth = 75;
 constexpr int kButtonHeight = 23;
 
 // Breaks the text into lines no wider than the limit, at blanks where possible.
-std::string WrapText(const std::string& text, const CFont& font, int limit, int* widest, int* lines) {
+std::string WrapText(const std::string& text, const CFont& font, int limit, int* widest,
+                     int* lines) {
     std::string out;
     *widest = 0;
     *lines = 0;
@@ -51,8 +52,12 @@ std::string WrapText(const std::string& text, const CFont& font, int limit, int*
     return out;
 }
 
-int PixelsToUnitsX(int px) { return (px * 4 + kDialogBaseUnitX - 1) / kDialogBaseUnitX; }
-int PixelsToUnitsY(int px) { return (px * 8 + kDialogBaseUnitY - 1) / kDialogBaseUnitY; }
+int PixelsToUnitsX(int px) {
+    return (px * 4 + kDialogBaseUnitX - 1) / kDialogBaseUnitX;
+}
+int PixelsToUnitsY(int px) {
+    return (px * 8 + kDialogBaseUnitY - 1) / kDialogBaseUnitY;
+}
 
 }  // namespace
 
@@ -86,8 +91,9 @@ int CMessageBox::DoModal() {
     ok.kind = ControlKind::DefaultPushButton;
     ok.text = "OK";
     ok.style = WS_TABSTOP;
-    ok.rect = {PixelsToUnitsX((fullW - kButtonWidth) / 2), PixelsToUnitsY(kMargin + textH + kMargin),
-               PixelsToUnitsX(kButtonWidth), PixelsToUnitsY(kButtonHeight)};
+    ok.rect = {PixelsToUnitsX((fullW - kButtonWidth) / 2),
+               PixelsToUnitsY(kMargin + textH + kMargin), PixelsToUnitsX(kButtonWidth),
+               PixelsToUnitsY(kButtonHeight)};
     t.controls = {text, ok};
     SetTemplate(t, m_owner);
     return CDialog::DoModal();

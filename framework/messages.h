@@ -31,8 +31,12 @@ constexpr UINT WM_APP = 0x8000;
 constexpr WPARAM MAKEWPARAM(UINT lo, UINT hi) {
     return static_cast<WPARAM>((lo & 0xFFFFu) | ((hi & 0xFFFFu) << 16));
 }
-constexpr UINT LOWORD(WPARAM w) { return static_cast<UINT>(w & 0xFFFFu); }
-constexpr UINT HIWORD(WPARAM w) { return static_cast<UINT>((w >> 16) & 0xFFFFu); }
+constexpr UINT LOWORD(WPARAM w) {
+    return static_cast<UINT>(w & 0xFFFFu);
+}
+constexpr UINT HIWORD(WPARAM w) {
+    return static_cast<UINT>((w >> 16) & 0xFFFFu);
+}
 
 // Mouse message key flags.
 constexpr UINT MK_LBUTTON = 0x0001;

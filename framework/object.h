@@ -20,18 +20,20 @@ struct CRuntimeClass {
 // Put DECLARE_DYNAMIC(Class, Base) in the public part of every class that takes part in
 // run-time class checks. The class information is a function-local constant, so there is no
 // registration step and no mutable global.
-#define DECLARE_DYNAMIC(class_name, base_name)                                         \
-public:                                                                                \
-    static const CRuntimeClass* GetThisClass() {                                       \
-        static const CRuntimeClass info{#class_name, base_name::GetThisClass()};       \
-        return &info;                                                                  \
-    }                                                                                  \
-    const CRuntimeClass* GetRuntimeClass() const override { return GetThisClass(); }
+#define DECLARE_DYNAMIC(class_name, base_name)                                   \
+  public:                                                                        \
+    static const CRuntimeClass* GetThisClass() {                                 \
+        static const CRuntimeClass info{#class_name, base_name::GetThisClass()}; \
+        return &info;                                                            \
+    }                                                                            \
+    const CRuntimeClass* GetRuntimeClass() const override {                      \
+        return GetThisClass();                                                   \
+    }
 
 #define RUNTIME_CLASS(class_name) (class_name::GetThisClass())
 
 class CObject {
-public:
+  public:
     CObject() = default;
     CObject(const CObject&) = default;
     CObject& operator=(const CObject&) = default;

@@ -20,16 +20,16 @@ using NativeWindowId = std::uint64_t;
 enum class CursorShape { Arrow, Wait };
 
 enum class WindowRole {
-    Frame,      // the main window: fixed size, menu bar drawn by the framework inside
-    Modal,      // a modal dialog or message box, transient for its owner
-    Modeless,   // a top-level modeless dialog
+    Frame,     // the main window: fixed size, menu bar drawn by the framework inside
+    Modal,     // a modal dialog or message box, transient for its owner
+    Modeless,  // a top-level modeless dialog
 };
 
 struct NativeWindowSpec {
     std::string title;
-    CRect screenRect;               // position and size of the drawn area on the desktop
+    CRect screenRect;  // position and size of the drawn area on the desktop
     WindowRole role = WindowRole::Frame;
-    NativeWindowId owner = 0;       // the owner's native window (0: none)
+    NativeWindowId owner = 0;  // the owner's native window (0: none)
 };
 
 enum class InputType {
@@ -50,16 +50,16 @@ enum class MouseButton { Left, Right };
 
 struct InputEvent {
     InputType type = InputType::MouseMove;
-    CPoint point;                    // mouse position relative to the window's drawn area
+    CPoint point;  // mouse position relative to the window's drawn area
     MouseButton button = MouseButton::Left;
-    UINT key = 0;                    // VK_ code for KeyDown / KeyUp
-    char32_t ch = 0;                 // for Char
-    bool hasModifiers = false;       // when set, modifiers replace the application's state
+    UINT key = 0;               // VK_ code for KeyDown / KeyUp
+    char32_t ch = 0;            // for Char
+    bool hasModifiers = false;  // when set, modifiers replace the application's state
     ModifierState modifiers;
 };
 
 class CPresenter {
-public:
+  public:
     virtual ~CPresenter() = default;
 
     virtual NativeWindowId CreateNativeWindow(CWnd& window, const NativeWindowSpec& spec) = 0;

@@ -41,7 +41,9 @@ CScrollBar::Layout CScrollBar::ComputeLayout() const {
     if (thumb >= 4 && l.track.Height() > thumb) {
         const int span = l.track.Height() - thumb;
         const int range = m_max - m_min;
-        const int offset = range > 0 ? static_cast<int>(static_cast<long long>(span) * (m_pos - m_min) / range) : 0;
+        const int offset =
+            range > 0 ? static_cast<int>(static_cast<long long>(span) * (m_pos - m_min) / range)
+                      : 0;
         l.thumb = CRect(rc.left, l.track.top + offset, rc.right, l.track.top + offset + thumb);
     }
     return l;
@@ -63,22 +65,28 @@ CScrollBar::Part CScrollBar::HitTest(CPoint p) const {
 CPoint CScrollBar::PointOf(Part part) const {
     const Layout l = ComputeLayout();
     switch (part) {
-        case Part::UpArrow: return l.up.CenterPoint();
-        case Part::DownArrow: return l.down.CenterPoint();
-        case Part::Thumb: return l.thumb.CenterPoint();
+        case Part::UpArrow:
+            return l.up.CenterPoint();
+        case Part::DownArrow:
+            return l.down.CenterPoint();
+        case Part::Thumb:
+            return l.thumb.CenterPoint();
         case Part::PageUp:
             if (!l.thumb.IsRectEmpty() && l.thumb.top > l.track.top) {
                 return {l.track.CenterPoint().x, (l.track.top + l.thumb.top) / 2};
             }
-            if (l.thumb.IsRectEmpty() && !l.track.IsRectEmpty()) return {l.track.CenterPoint().x, l.track.top};
+            if (l.thumb.IsRectEmpty() && !l.track.IsRectEmpty())
+                return {l.track.CenterPoint().x, l.track.top};
             return {-1, -1};
         case Part::PageDown:
             if (!l.thumb.IsRectEmpty() && l.thumb.bottom < l.track.bottom) {
                 return {l.track.CenterPoint().x, (l.thumb.bottom + l.track.bottom) / 2};
             }
-            if (l.thumb.IsRectEmpty() && !l.track.IsRectEmpty()) return {l.track.CenterPoint().x, l.track.bottom - 1};
+            if (l.thumb.IsRectEmpty() && !l.track.IsRectEmpty())
+                return {l.track.CenterPoint().x, l.track.bottom - 1};
             return {-1, -1};
-        case Part::None: break;
+        case Part::None:
+            break;
     }
     return {-1, -1};
 }
@@ -90,7 +98,9 @@ void CScrollBar::Scroll(UINT code) {
                         reinterpret_cast<LPARAM>(this));
 }
 
-bool CScrollBar::OnEraseBkgnd(CDC&) { return false; }
+bool CScrollBar::OnEraseBkgnd(CDC&) {
+    return false;
+}
 
 void CScrollBar::OnPaint(CDC& dc) {
     const Layout l = ComputeLayout();
@@ -119,16 +129,27 @@ void CScrollBar::OnLButtonDown(UINT, CPoint point) {
     SetCapture();
     Invalidate();
     switch (part) {
-        case Part::UpArrow: Scroll(SB_LINEUP); break;
-        case Part::DownArrow: Scroll(SB_LINEDOWN); break;
-        case Part::PageUp: Scroll(SB_PAGEUP); break;
-        case Part::PageDown: Scroll(SB_PAGEDOWN); break;
+        case Part::UpArrow:
+            Scroll(SB_LINEUP);
+            break;
+        case Part::DownArrow:
+            Scroll(SB_LINEDOWN);
+            break;
+        case Part::PageUp:
+            Scroll(SB_PAGEUP);
+            break;
+        case Part::PageDown:
+            Scroll(SB_PAGEDOWN);
+            break;
         case Part::Thumb:
-        case Part::None: break;
+        case Part::None:
+            break;
     }
 }
 
-void CScrollBar::OnLButtonDblClk(UINT flags, CPoint point) { OnLButtonDown(flags, point); }
+void CScrollBar::OnLButtonDblClk(UINT flags, CPoint point) {
+    OnLButtonDown(flags, point);
+}
 
 void CScrollBar::OnLButtonUp(UINT, CPoint) {
     if (m_pressed == Part::None && GetCapture() != this) return;
@@ -141,13 +162,26 @@ void CScrollBar::OnLButtonUp(UINT, CPoint) {
 
 void CScrollBar::OnKeyDown(UINT nChar, UINT, UINT) {
     switch (nChar) {
-        case VK_UP: Scroll(SB_LINEUP); break;
-        case VK_DOWN: Scroll(SB_LINEDOWN); break;
-        case VK_PRIOR: Scroll(SB_PAGEUP); break;
-        case VK_NEXT: Scroll(SB_PAGEDOWN); break;
-        case VK_HOME: Scroll(SB_TOP); break;
-        case VK_END: Scroll(SB_BOTTOM); break;
-        default: return;
+        case VK_UP:
+            Scroll(SB_LINEUP);
+            break;
+        case VK_DOWN:
+            Scroll(SB_LINEDOWN);
+            break;
+        case VK_PRIOR:
+            Scroll(SB_PAGEUP);
+            break;
+        case VK_NEXT:
+            Scroll(SB_PAGEDOWN);
+            break;
+        case VK_HOME:
+            Scroll(SB_TOP);
+            break;
+        case VK_END:
+            Scroll(SB_BOTTOM);
+            break;
+        default:
+            return;
     }
     if (IsWindow()) Scroll(SB_ENDSCROLL);
 }

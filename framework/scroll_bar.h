@@ -10,7 +10,7 @@
 class CScrollBar : public CWnd {
     DECLARE_DYNAMIC(CScrollBar, CWnd)
 
-public:
+  public:
     bool Create(DWORD style, const CRect& rect, CWnd* parent, int id);
 
     void SetScrollRange(int minPos, int maxPos, bool redraw = true);
@@ -26,7 +26,7 @@ public:
 
     UINT OnGetDlgCode() override { return DLGC_WANTARROWS; }
 
-protected:
+  protected:
     void OnPaint(CDC& dc) override;
     bool OnEraseBkgnd(CDC& dc) override;
     void OnLButtonDown(UINT flags, CPoint point) override;
@@ -38,7 +38,7 @@ protected:
         Invalidate();
     }
 
-private:
+  private:
     struct Layout {
         CRect up, down, track, thumb;
     };

@@ -19,17 +19,25 @@ bool IsModifierKey(UINT vk) {
 
 }  // namespace
 
-CWinApp* AfxGetApp() { return g_app; }
+CWinApp* AfxGetApp() {
+    return g_app;
+}
 
-CWnd* AfxGetMainWnd() { return g_app ? g_app->m_pMainWnd : nullptr; }
+CWnd* AfxGetMainWnd() {
+    return g_app ? g_app->m_pMainWnd : nullptr;
+}
 
-std::string AfxLoadString(UINT id) { return g_app ? g_app->LoadString(id) : std::string(); }
+std::string AfxLoadString(UINT id) {
+    return g_app ? g_app->LoadString(id) : std::string();
+}
 
 void AfxMessageBeep() {
     if (g_app) g_app->MessageBeep();
 }
 
-CWinApp::CWinApp(std::string appName) : m_appName(std::move(appName)) { g_app = this; }
+CWinApp::CWinApp(std::string appName) : m_appName(std::move(appName)) {
+    g_app = this;
+}
 
 CWinApp::~CWinApp() {
     // Windows still open go first, while the application they call into still exists.
@@ -44,7 +52,9 @@ CWinApp::~CWinApp() {
     if (g_app == this) g_app = nullptr;
 }
 
-void CWinApp::SetCommandLine(std::vector<std::string> args) { m_args = std::move(args); }
+void CWinApp::SetCommandLine(std::vector<std::string> args) {
+    m_args = std::move(args);
+}
 
 std::string CWinApp::CommandLine() const {
     std::string out;
@@ -172,7 +182,9 @@ void CWinApp::PaintAll() {
     }
 }
 
-void CWinApp::RegisterTopLevel(CWnd* wnd) { m_topLevels.push_back(wnd); }
+void CWinApp::RegisterTopLevel(CWnd* wnd) {
+    m_topLevels.push_back(wnd);
+}
 
 void CWinApp::UnregisterTopLevel(CWnd* wnd) {
     m_topLevels.erase(std::remove(m_topLevels.begin(), m_topLevels.end(), wnd), m_topLevels.end());
@@ -349,8 +361,8 @@ void CWinApp::DispatchKey(CWnd& topLevel, const InputEvent& event) {
         }
     }
     if (dialog != nullptr && (code & DLGC_WANTALLKEYS) == 0) {
-        const bool dialogKey = (vk == VK_TAB && (code & DLGC_WANTTAB) == 0) || vk == VK_RETURN ||
-                               vk == VK_ESCAPE;
+        const bool dialogKey =
+            (vk == VK_TAB && (code & DLGC_WANTTAB) == 0) || vk == VK_RETURN || vk == VK_ESCAPE;
         if (dialogKey && dialog->PreTranslateKey(vk, true)) return;
     }
     focus->SendMessage(WM_KEYDOWN, vk);

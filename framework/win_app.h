@@ -22,7 +22,7 @@ class CDialog;
 class CWinApp : public CObject {
     DECLARE_DYNAMIC(CWinApp, CObject)
 
-public:
+  public:
     explicit CWinApp(std::string appName = "Corvant T5150 SFP");
     ~CWinApp() override;
     CWinApp(const CWinApp&) = delete;
@@ -103,7 +103,7 @@ public:
     // A control opened or closed a popup (an open list, a menu) drawn over its top level.
     void SetPopupOpen(CWnd* owner, bool open);
 
-private:
+  private:
     friend class CWnd;
     friend class CDialog;
     void RegisterTopLevel(CWnd* wnd);

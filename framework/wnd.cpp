@@ -29,7 +29,9 @@ void CWnd::AdoptWindow(std::unique_ptr<CWnd> wnd) {
     // Without an application there is nobody to hand the window to; it is deleted here.
 }
 
-void CWnd::AdoptOwnedChild(std::unique_ptr<CWnd> child) { m_ownedChildren.push_back(std::move(child)); }
+void CWnd::AdoptOwnedChild(std::unique_ptr<CWnd> child) {
+    m_ownedChildren.push_back(std::move(child));
+}
 
 std::unique_ptr<CWnd> CWnd::ReleaseOwnedChild(CWnd* child) {
     auto it = std::find_if(m_ownedChildren.begin(), m_ownedChildren.end(),
@@ -101,9 +103,13 @@ void CWnd::ResizeSurface() {
     m_top->dirty = CRect(0, 0, w, h);
 }
 
-cairo_surface_t* CWnd::GetSurface() const { return m_top ? m_top->surface.get() : nullptr; }
+cairo_surface_t* CWnd::GetSurface() const {
+    return m_top ? m_top->surface.get() : nullptr;
+}
 
-NativeWindowId CWnd::GetNativeId() const { return m_top ? m_top->native : 0; }
+NativeWindowId CWnd::GetNativeId() const {
+    return m_top ? m_top->native : 0;
+}
 
 CWnd* CWnd::GetTopLevelParent() {
     CWnd* w = this;
@@ -343,13 +349,12 @@ void CWnd::CenterWindow(CWnd* alternateOwner) {
         area = owner->GetTopLevelParent()->GetWindowRect();
     } else {
         CWinApp* app = AfxGetApp();
-        CSize desk = (app && app->GetPresenter()) ? app->GetPresenter()->GetDesktopSize()
-                                                  : CSize(1024, 768);
+        CSize desk =
+            (app && app->GetPresenter()) ? app->GetPresenter()->GetDesktopSize() : CSize(1024, 768);
         area = CRect(0, 0, desk.cx, desk.cy);
     }
     SetWindowPos(nullptr, area.left + (area.Width() - m_rect.Width()) / 2,
-                 area.top + (area.Height() - m_rect.Height()) / 2, 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER);
+                 area.top + (area.Height() - m_rect.Height()) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
 }
 
 void CWnd::SetWindowText(const std::string& text) {
@@ -406,9 +411,11 @@ void CWnd::SetFocusTo(CWinApp* app, CWnd* target) {
     CWnd* old = app->m_pFocus;
     if (old == target) return;
     app->m_pFocus = target;
-    if (old != nullptr && old->m_created) old->SendMessage(WM_KILLFOCUS, reinterpret_cast<WPARAM>(target));
+    if (old != nullptr && old->m_created)
+        old->SendMessage(WM_KILLFOCUS, reinterpret_cast<WPARAM>(target));
     if (target != nullptr && app->m_pFocus == target && target->m_created) {
-        target->SendMessage(WM_SETFOCUS, reinterpret_cast<WPARAM>(app->IsLive(old) ? old : nullptr));
+        target->SendMessage(WM_SETFOCUS,
+                            reinterpret_cast<WPARAM>(app->IsLive(old) ? old : nullptr));
     }
 }
 
@@ -442,7 +449,9 @@ void CWnd::ReleaseCapture() {
     if (CWinApp* app = AfxGetApp()) app->m_pCapture = nullptr;
 }
 
-void CWnd::Invalidate(bool erase) { InvalidateRect(nullptr, erase); }
+void CWnd::Invalidate(bool erase) {
+    InvalidateRect(nullptr, erase);
+}
 
 void CWnd::InvalidateRect(const CRect* rect, bool /*erase*/) {
     if (!m_created) return;
@@ -558,27 +567,54 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     const CPoint pt(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
     const UINT flags = static_cast<UINT>(wParam);
     switch (message) {
-        case WM_LBUTTONDOWN: OnLButtonDown(flags, pt); return 0;
-        case WM_LBUTTONUP: OnLButtonUp(flags, pt); return 0;
-        case WM_LBUTTONDBLCLK: OnLButtonDblClk(flags, pt); return 0;
-        case WM_RBUTTONDOWN: OnRButtonDown(flags, pt); return 0;
-        case WM_RBUTTONUP: OnRButtonUp(flags, pt); return 0;
-        case WM_RBUTTONDBLCLK: OnRButtonDblClk(flags, pt); return 0;
-        case WM_MOUSEMOVE: OnMouseMove(flags, pt); return 0;
-        case WM_KEYDOWN: OnKeyDown(static_cast<UINT>(wParam), 1, 0); return 0;
-        case WM_KEYUP: OnKeyUp(static_cast<UINT>(wParam), 1, 0); return 0;
-        case WM_CHAR: OnChar(static_cast<UINT>(wParam), 1, 0); return 0;
-        case WM_SETFOCUS: OnSetFocus(reinterpret_cast<CWnd*>(wParam)); return 0;
-        case WM_KILLFOCUS: OnKillFocus(reinterpret_cast<CWnd*>(wParam)); return 0;
+        case WM_LBUTTONDOWN:
+            OnLButtonDown(flags, pt);
+            return 0;
+        case WM_LBUTTONUP:
+            OnLButtonUp(flags, pt);
+            return 0;
+        case WM_LBUTTONDBLCLK:
+            OnLButtonDblClk(flags, pt);
+            return 0;
+        case WM_RBUTTONDOWN:
+            OnRButtonDown(flags, pt);
+            return 0;
+        case WM_RBUTTONUP:
+            OnRButtonUp(flags, pt);
+            return 0;
+        case WM_RBUTTONDBLCLK:
+            OnRButtonDblClk(flags, pt);
+            return 0;
+        case WM_MOUSEMOVE:
+            OnMouseMove(flags, pt);
+            return 0;
+        case WM_KEYDOWN:
+            OnKeyDown(static_cast<UINT>(wParam), 1, 0);
+            return 0;
+        case WM_KEYUP:
+            OnKeyUp(static_cast<UINT>(wParam), 1, 0);
+            return 0;
+        case WM_CHAR:
+            OnChar(static_cast<UINT>(wParam), 1, 0);
+            return 0;
+        case WM_SETFOCUS:
+            OnSetFocus(reinterpret_cast<CWnd*>(wParam));
+            return 0;
+        case WM_KILLFOCUS:
+            OnKillFocus(reinterpret_cast<CWnd*>(wParam));
+            return 0;
         case WM_COMMAND:
-            return OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<CWnd*>(lParam)) ? 1 : 0;
+            return OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<CWnd*>(lParam)) ? 1
+                                                                                              : 0;
         case WM_VSCROLL:
             OnVScroll(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<CScrollBar*>(lParam));
             return 0;
         case WM_DRAWITEM:
             OnDrawItem(static_cast<int>(wParam), reinterpret_cast<DRAWITEMSTRUCT*>(lParam));
             return 1;
-        case WM_CLOSE: OnClose(); return 0;
+        case WM_CLOSE:
+            OnClose();
+            return 0;
         case WM_PAINT:
             Invalidate();
             UpdateWindow();
@@ -657,14 +693,22 @@ void CWnd::OnMouseMove(UINT, CPoint) {}
 void CWnd::OnKeyDown(UINT, UINT, UINT) {}
 void CWnd::OnKeyUp(UINT, UINT, UINT) {}
 void CWnd::OnChar(UINT, UINT, UINT) {}
-void CWnd::OnSetFocus(CWnd*) { Invalidate(); }
-void CWnd::OnKillFocus(CWnd*) { Invalidate(); }
+void CWnd::OnSetFocus(CWnd*) {
+    Invalidate();
+}
+void CWnd::OnKillFocus(CWnd*) {
+    Invalidate();
+}
 void CWnd::OnVScroll(UINT, UINT, CScrollBar*) {}
 void CWnd::OnDrawItem(int, DRAWITEMSTRUCT*) {}
-void CWnd::OnClose() { DestroyWindow(); }
+void CWnd::OnClose() {
+    DestroyWindow();
+}
 void CWnd::OnDestroy() {}
 void CWnd::PostNcDestroy() {}
-LRESULT CWnd::OnMessage(UINT, WPARAM, LPARAM) { return 0; }
+LRESULT CWnd::OnMessage(UINT, WPARAM, LPARAM) {
+    return 0;
+}
 
 // CClientDC: a context on the top-level surface positioned on the window.
 namespace {

@@ -22,8 +22,8 @@ class CWinApp;
 constexpr UINT ODT_BUTTON = 4;
 constexpr UINT ODT_STATIC = 5;
 constexpr UINT ODA_DRAWENTIRE = 0x0001;
-constexpr UINT ODA_SELECT = 0x0002;  // the pressed look changed
-constexpr UINT ODA_FOCUS = 0x0004;   // the focus changed
+constexpr UINT ODA_SELECT = 0x0002;    // the pressed look changed
+constexpr UINT ODA_FOCUS = 0x0004;     // the focus changed
 constexpr UINT ODS_SELECTED = 0x0001;  // drawn pressed
 constexpr UINT ODS_DISABLED = 0x0004;
 constexpr UINT ODS_FOCUS = 0x0010;
@@ -61,7 +61,7 @@ struct DRAWITEMSTRUCT {
 class CWnd : public CObject {
     DECLARE_DYNAMIC(CWnd, CObject)
 
-public:
+  public:
     CWnd();
     ~CWnd() override;
     CWnd(const CWnd&) = delete;
@@ -77,8 +77,7 @@ public:
 
     // A child window of the parent at rect (parent client coordinates). Control classes give
     // their own Create functions; this is the generic one.
-    bool CreateChild(CWnd* parent, int id, const CRect& rect, const std::string& text,
-                     DWORD style);
+    bool CreateChild(CWnd* parent, int id, const CRect& rect, const std::string& text, DWORD style);
     bool DestroyWindow();
     bool IsWindow() const { return m_created; }
     bool IsTopLevel() const { return m_created && m_parent == nullptr; }
@@ -142,7 +141,7 @@ public:
     int GetWindowTextLength() const { return static_cast<int>(m_text.size()); }
 
     // State.
-    bool ShowWindow(int cmd);  // returns whether it was visible before
+    bool ShowWindow(int cmd);      // returns whether it was visible before
     bool IsWindowVisible() const;  // visible itself and every ancestor
     bool IsVisibleFlag() const { return m_visible; }
     bool EnableWindow(bool enable = true);  // returns whether it was disabled before
@@ -207,7 +206,7 @@ public:
     // Which keys this control keeps from the dialog's keyboard handling (DLGC_ flags).
     virtual UINT OnGetDlgCode() { return 0; }
 
-protected:
+  protected:
     // Creation of a top-level window (frame, modal dialog, message box).
     bool CreateTopLevel(const std::string& title, const CRect& screenRect, WindowRole role,
                         CWnd* owner);
@@ -255,7 +254,7 @@ protected:
     // Text font to draw this window with.
     const CFont& EffectiveFont() const;
 
-private:
+  private:
     friend class CWinApp;
     friend class CDialog;
     struct TopLevel;
@@ -284,7 +283,7 @@ private:
     std::map<UINT, std::function<void()>> m_commandHandlers;
     std::map<std::pair<int, UINT>, std::function<void()>> m_notifyHandlers;
 
-public:
+  public:
     // For template-created controls: the parent keeps the object.
     void AdoptOwnedChild(std::unique_ptr<CWnd> child);
     std::unique_ptr<CWnd> ReleaseOwnedChild(CWnd* child);

@@ -17,14 +17,20 @@ DialogTemplate FortyControls() {
     t.id = 103;
     t.rect = {0, 0, 177, 173};
     t.style = WS_CHILD | WS_VISIBLE;
-    const ControlKind kinds[] = {ControlKind::Frame, ControlKind::LeftText, ControlKind::CentredText,
-                                 ControlKind::OwnerDrawButton, ControlKind::Edit, ControlKind::DropDownList,
-                                 ControlKind::VerticalScrollBar, ControlKind::PushButton};
+    const ControlKind kinds[] = {ControlKind::Frame,
+                                 ControlKind::LeftText,
+                                 ControlKind::CentredText,
+                                 ControlKind::OwnerDrawButton,
+                                 ControlKind::Edit,
+                                 ControlKind::DropDownList,
+                                 ControlKind::VerticalScrollBar,
+                                 ControlKind::PushButton};
     for (int i = 0; i < 40; ++i) {
         DialogControl c;
         c.id = 1000 + i;
         c.kind = kinds[i % 8];
-        c.rect = {4 + (i % 4) * 43, 4 + (i / 4) * 16, 40, c.kind == ControlKind::DropDownList ? 60 : 12};
+        c.rect = {4 + (i % 4) * 43, 4 + (i / 4) * 16, 40,
+                  c.kind == ControlKind::DropDownList ? 60 : 12};
         c.text = c.kind == ControlKind::Frame ? "" : "Text " + std::to_string(i);
         c.style = WS_TABSTOP | (c.kind == ControlKind::Edit ? WS_BORDER : 0u);
         if (c.kind == ControlKind::DropDownList) c.listEntries = {"None", "Lead", "Trail"};
@@ -35,7 +41,7 @@ DialogTemplate FortyControls() {
 
 // Draws the owner-drawn buttons the way the panels' display buttons do.
 class PanelLikeDialog : public CDialog {
-protected:
+  protected:
     void OnDrawItem(int, DRAWITEMSTRUCT* item) override {
         CDC& dc = *item->pDC;
         CRect r = item->rcItem;
@@ -78,7 +84,10 @@ void BM_RepaintFortyControlDialog(benchmark::State& state) {
         dialog.UpdateWindow();
     }
 }
-BENCHMARK(BM_RepaintFortyControlDialog)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RepaintFortyControlDialog)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void BM_BuildAndPaintFortyControlDialog(benchmark::State& state) {
     Fixture fx;
@@ -90,7 +99,10 @@ void BM_BuildAndPaintFortyControlDialog(benchmark::State& state) {
         fx.app.PumpPending();
     }
 }
-BENCHMARK(BM_BuildAndPaintFortyControlDialog)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_BuildAndPaintFortyControlDialog)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 

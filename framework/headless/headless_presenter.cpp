@@ -18,10 +18,15 @@ std::vector<char32_t> DecodeUtf8(const std::string& s) {
     std::vector<char32_t> out;
     for (size_t i = 0; i < s.size();) {
         const auto c = static_cast<unsigned char>(s[i]);
-        size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
+        size_t len = c < 0x80             ? 1
+                     : (c & 0xE0) == 0xC0 ? 2
+                     : (c & 0xF0) == 0xE0 ? 3
+                     : (c & 0xF8) == 0xF0 ? 4
+                                          : 1;
         if (i + len > s.size()) len = 1;
         char32_t cp = len == 1 ? c : (c & (0x7F >> len));
-        for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        for (size_t k = 1; k < len; ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
         out.push_back(cp);
         i += len;
     }
@@ -43,7 +48,9 @@ CWnd* FindInTree(CWnd* root, int id) {
 
 CHeadlessPresenter::CHeadlessPresenter(CSize desktop) : m_desktop(desktop) {}
 
-CWinApp& CHeadlessPresenter::App() const { return *AfxGetApp(); }
+CWinApp& CHeadlessPresenter::App() const {
+    return *AfxGetApp();
+}
 
 NativeWindowId CHeadlessPresenter::CreateNativeWindow(CWnd& window, const NativeWindowSpec& spec) {
     const NativeWindowId id = m_nextId++;
@@ -56,7 +63,9 @@ NativeWindowId CHeadlessPresenter::CreateNativeWindow(CWnd& window, const Native
     return id;
 }
 
-void CHeadlessPresenter::DestroyNativeWindow(NativeWindowId id) { m_windows.erase(id); }
+void CHeadlessPresenter::DestroyNativeWindow(NativeWindowId id) {
+    m_windows.erase(id);
+}
 
 void CHeadlessPresenter::SetNativeTitle(NativeWindowId id, const std::string& title) {
     if (auto it = m_windows.find(id); it != m_windows.end()) it->second.title = title;
@@ -105,7 +114,8 @@ bool CHeadlessPresenter::PumpEvents(bool wait) {
 bool CHeadlessPresenter::AnswerTopModal() {
     CDialog* dialog = App().ModalStack().back();
     auto pressButton = [&](int id) {
-        if (CWnd* b = dialog->GetDlgItem(id); b != nullptr && b->IsWindowVisible() && b->IsWindowEnabled()) {
+        if (CWnd* b = dialog->GetDlgItem(id);
+            b != nullptr && b->IsWindowVisible() && b->IsWindowEnabled()) {
             Click(*b, b->GetClientRect().CenterPoint());
         } else {
             dialog->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<UINT>(id), BN_CLICKED), 0);
@@ -129,8 +139,12 @@ bool CHeadlessPresenter::AnswerTopModal() {
         ModalAnswer answer = std::move(m_answers.front());
         m_answers.pop_front();
         switch (answer.kind) {
-            case ModalAnswer::Kind::Ok: pressButton(IDOK); break;
-            case ModalAnswer::Kind::Cancel: pressButton(IDCANCEL); break;
+            case ModalAnswer::Kind::Ok:
+                pressButton(IDOK);
+                break;
+            case ModalAnswer::Kind::Cancel:
+                pressButton(IDCANCEL);
+                break;
             case ModalAnswer::Kind::ChooseEntry:
                 if (answer.index >= 0) {
                     ChooseListIndex(answer.controlId, answer.index);
@@ -191,7 +205,8 @@ void CHeadlessPresenter::Send(CWnd& window, const InputEvent& event) {
     App().DispatchInput(*window.GetTopLevelParent(), e);
 }
 
-InputEvent CHeadlessPresenter::MouseEvent(InputType type, CWnd& window, CPoint point, MouseButton button) {
+InputEvent CHeadlessPresenter::MouseEvent(InputType type, CWnd& window, CPoint point,
+                                          MouseButton button) {
     InputEvent e;
     e.type = type;
     e.point = point + window.ClientOriginInTopLevel();
@@ -225,8 +240,8 @@ void CHeadlessPresenter::Click(CWnd& window, CPoint point, MouseButton button) {
 void CHeadlessPresenter::DoubleClick(CWnd& window, CPoint point, MouseButton button) {
     CWnd* top = window.GetTopLevelParent();
     InputEvent e = MouseEvent(InputType::MouseDown, window, point, button);
-    const InputType sequence[] = {InputType::MouseDown, InputType::MouseUp, InputType::MouseDoubleClick,
-                                  InputType::MouseUp};
+    const InputType sequence[] = {InputType::MouseDown, InputType::MouseUp,
+                                  InputType::MouseDoubleClick, InputType::MouseUp};
     for (InputType t : sequence) {
         if (AfxGetApp() == nullptr || !App().IsLive(top)) return;
         e.type = t;
@@ -236,7 +251,9 @@ void CHeadlessPresenter::DoubleClick(CWnd& window, CPoint point, MouseButton but
 
 namespace {
 
-CPoint CentreOf(CWnd& w) { return w.GetClientRect().CenterPoint(); }
+CPoint CentreOf(CWnd& w) {
+    return w.GetClientRect().CenterPoint();
+}
 
 }  // namespace
 
@@ -394,7 +411,8 @@ bool CHeadlessPresenter::ChooseListEntry(int listId, const std::string& entryTex
 
 bool CHeadlessPresenter::ChooseListIndex(int listId, int index) {
     auto* combo = DynamicDowncast<CComboBox>(FindControl(listId));
-    if (combo == nullptr || index < 0 || index >= combo->GetCount() || !combo->IsWindowVisible()) return false;
+    if (combo == nullptr || index < 0 || index >= combo->GetCount() || !combo->IsWindowVisible())
+        return false;
     if (!combo->GetDroppedState()) {
         Click(*combo, CentreOf(*combo));
         if (!App().IsLive(combo) || !combo->GetDroppedState()) return false;
@@ -526,7 +544,8 @@ bool CHeadlessPresenter::SavePng(CWnd& window, const std::string& path) {
     cairo_surface_t* surface = top->GetSurface();
     if (surface == nullptr) return false;
     cairo_surface_flush(surface);
-    if (top == &window) return cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    if (top == &window)
+        return cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
     const CRect r = window.RectInTopLevel();
     cairo_surface_t* part = cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::max(1, r.Width()),
                                                        std::max(1, r.Height()));
@@ -546,11 +565,13 @@ COLORREF CHeadlessPresenter::PixelAt(CWnd& window, CPoint point) {
     cairo_surface_t* surface = top->GetSurface();
     cairo_surface_flush(surface);
     const CPoint p = point + window.ClientOriginInTopLevel();
-    const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+    const int w = cairo_image_surface_get_width(surface),
+              h = cairo_image_surface_get_height(surface);
     if (p.x < 0 || p.y < 0 || p.x >= w || p.y >= h) return 0;
     const unsigned char* data = cairo_image_surface_get_data(surface);
     const int stride = cairo_image_surface_get_stride(surface);
     const auto* row = reinterpret_cast<const std::uint32_t*>(data + p.y * stride);
     const std::uint32_t v = row[p.x];
-    return RGB(static_cast<int>((v >> 16) & 0xFF), static_cast<int>((v >> 8) & 0xFF), static_cast<int>(v & 0xFF));
+    return RGB(static_cast<int>((v >> 16) & 0xFF), static_cast<int>((v >> 8) & 0xFF),
+               static_cast<int>(v & 0xFF));
 }

@@ -37,9 +37,9 @@ class CHeadlessPresenter;
 struct ModalAnswer {
     enum class Kind { Ok, Cancel, ChooseEntry, Custom };
     Kind kind = Kind::Ok;
-    int controlId = 0;          // ChooseEntry: the drop-down list
-    std::string entry;          // ChooseEntry: the entry text (used when index < 0)
-    int index = -1;             // ChooseEntry: the entry index
+    int controlId = 0;  // ChooseEntry: the drop-down list
+    std::string entry;  // ChooseEntry: the entry text (used when index < 0)
+    int index = -1;     // ChooseEntry: the entry index
     std::function<void(CHeadlessPresenter&, CDialog&)> custom;
 
     static ModalAnswer Ok() { return {Kind::Ok, 0, {}, -1, {}}; }
@@ -67,7 +67,7 @@ struct HeadlessWindow {
 };
 
 class CHeadlessPresenter : public CPresenter {
-public:
+  public:
     explicit CHeadlessPresenter(CSize desktop = {1024, 768});
 
     // CPresenter.
@@ -180,7 +180,7 @@ public:
     // One pixel of a window (client coordinates) as COLORREF, after painting what is pending.
     COLORREF PixelAt(CWnd& window, CPoint point);
 
-private:
+  private:
     void Send(CWnd& window, const InputEvent& event);  // to the window's top level, then pump
     InputEvent MouseEvent(InputType type, CWnd& window, CPoint point, MouseButton button);
     bool AnswerTopModal();

@@ -1,8 +1,7 @@
 // Releases cairo's font caches when the test program ends, so that the leak checker of the
 // sanitizer build only reports what the tests themselves leave behind.
-#include <gtest/gtest.h>
-
 #include <cairo.h>
+#include <gtest/gtest.h>
 #ifdef SFP_HAVE_FONTCONFIG
 #include <fontconfig/fontconfig.h>
 #endif
@@ -10,7 +9,7 @@
 namespace {
 
 class CairoCleanup : public ::testing::Environment {
-public:
+  public:
     void TearDown() override {
         cairo_debug_reset_static_data();
 #ifdef SFP_HAVE_FONTCONFIG
@@ -19,6 +18,7 @@ public:
     }
 };
 
-const ::testing::Environment* const kCleanup = ::testing::AddGlobalTestEnvironment(new CairoCleanup);
+const ::testing::Environment* const kCleanup =
+    ::testing::AddGlobalTestEnvironment(new CairoCleanup);
 
 }  // namespace

@@ -63,7 +63,8 @@ TEST_F(FrameworkTest, ListAnswersToTheFirstLetterAfterBlanks) {
     OpenDialog();
     CComboBox* list = Item<CComboBox>(kList);
     list->ResetContent();
-    for (const char* entry : {" 1 Byte", " 2 Bytes", " 4 Bytes", "12 Bytes"}) list->AddString(entry);
+    for (const char* entry : {" 1 Byte", " 2 Bytes", " 4 Bytes", "12 Bytes"})
+        list->AddString(entry);
     list->SetCurSel(0);
     headless->FocusControl(kList);
     headless->TypeText("1");
@@ -143,7 +144,8 @@ TEST_F(FrameworkTest, ChildWindowsMoveAndResizeInTheirParent) {
     EXPECT_EQ(push->GetWindowRectInParent().TopLeft(), CPoint(10, 200));
     EXPECT_EQ(push->GetWindowRectInParent().Size(), CSize(75, 23));
     CRect screen = push->GetWindowRect();
-    EXPECT_EQ(screen.TopLeft(), frame->GetWindowRect().TopLeft() + CPoint(10, 200 + CFrameWnd::kMenuBarHeight));
+    EXPECT_EQ(screen.TopLeft(),
+              frame->GetWindowRect().TopLeft() + CPoint(10, 200 + CFrameWnd::kMenuBarHeight));
     CPoint p(0, 0);
     push->ClientToScreen(&p);
     dialog->ScreenToClient(&p);

@@ -1,10 +1,10 @@
-#include <gtest/gtest.h>
+#include "framework/dc.h"
 
 #include <cairo.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "framework/dc.h"
 #include "framework/dialog_template.h"
 #include "framework/system_colours.h"
 
@@ -12,7 +12,7 @@ namespace {
 
 // A white image surface with a CDC on it, and a pixel reader in COLORREF form.
 class Canvas {
-public:
+  public:
     Canvas(int w, int h) : m_surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h)) {
         cairo_t* cr = cairo_create(m_surface);
         cairo_set_source_rgb(cr, 1, 1, 1);
@@ -35,7 +35,7 @@ public:
     }
     bool Painted(int x, int y) { return At(x, y) != RGB(255, 255, 255); }
 
-private:
+  private:
     cairo_surface_t* m_surface;
     std::unique_ptr<CDC> m_dc;
 };
@@ -129,8 +129,10 @@ TEST(CdcPixelTest, ArcRunsCounterClockwiseBetweenItsEndPoints) {
     const CRect s(2, 2, 14, 14);
     const int r = (s.right - s.left) / 2;
     const double a = 0.7853975;
-    const CPoint start(static_cast<int>(s.left + r - r * std::cos(a)), static_cast<int>(s.top + r + r * std::sin(a)));
-    const CPoint end(static_cast<int>(s.left + r + r * std::cos(a)), static_cast<int>(s.top + r - r * std::sin(a)));
+    const CPoint start(static_cast<int>(s.left + r - r * std::cos(a)),
+                       static_cast<int>(s.top + r + r * std::sin(a)));
+    const CPoint end(static_cast<int>(s.left + r + r * std::cos(a)),
+                     static_cast<int>(s.top + r - r * std::sin(a)));
     c.dc().SelectObject(CPen(PS_SOLID, 1, kBlue));
     c.dc().Arc(s, start, end);
     EXPECT_EQ(c.At(13, 8), kBlue);  // rightmost point (0 degrees)

@@ -265,10 +265,10 @@ TEST_F(FrameworkTest, StaticsPassClicksToTheDialogAndDisabledControlsDropThem) {
 // A handler that posts a message and then shows a message box: the posted message is
 // delivered while the box is open, and the box is recorded and answered OK.
 class PostingDialog : public TestDialog {
-public:
+  public:
     std::vector<std::string> log;
 
-protected:
+  protected:
     bool OnCommand(UINT id, UINT code, CWnd* control) override {
         if (id == static_cast<UINT>(kPush) && code == BN_CLICKED) {
             PostMessage(WM_USER + 1);
@@ -321,21 +321,30 @@ TEST_F(FrameworkTest, ModalDialogsTakeQueuedAnswers) {
     choose.rect = {10, 10, 150, 60};
     choose.style = DS_MODALFRAME | WS_CAPTION | DS_CENTER;
     choose.controls = {
-        {.id = 1042, .kind = ControlKind::DropDownList, .rect = {8, 8, 80, 60}, .style = WS_TABSTOP,
+        {.id = 1042,
+         .kind = ControlKind::DropDownList,
+         .rect = {8, 8, 80, 60},
+         .style = WS_TABSTOP,
          .listEntries = {"&RAMP", "&TRIANGLE", "&WALKONE"}},
-        {.id = IDOK, .kind = ControlKind::DefaultPushButton, .rect = {100, 8, 40, 14}, .text = "OK",
+        {.id = IDOK,
+         .kind = ControlKind::DefaultPushButton,
+         .rect = {100, 8, 40, 14},
+         .text = "OK",
          .style = WS_TABSTOP},
-        {.id = IDCANCEL, .kind = ControlKind::PushButton, .rect = {100, 26, 40, 14}, .text = "Cancel",
+        {.id = IDCANCEL,
+         .kind = ControlKind::PushButton,
+         .rect = {100, 26, 40, 14},
+         .text = "Cancel",
          .style = WS_TABSTOP},
     };
     app.Resources().AddDialog(choose);
 
     class ChooseDlg : public CDialog {
-    public:
+      public:
         ChooseDlg(CWnd* owner) : CDialog(107, owner) {}
         std::string chosen;
 
-    protected:
+      protected:
         bool OnInitDialog() override {
             GetDlgItemAs<CComboBox>(1042)->SetCurSel(0);
             return true;
@@ -474,7 +483,7 @@ namespace {
 // pending, and every drawing that finds it pending flips it. One press and release must flip
 // it exactly once, visible to the click handler; Space likewise.
 class FlipButton : public CButton {
-public:
+  public:
     int state = 0;
     bool pending = false;
     int draws = 0;
@@ -488,7 +497,7 @@ public:
         }
     }
 
-protected:
+  protected:
     void OnLButtonDown(UINT flags, CPoint point) override {
         if (GetFocus() != this) {
             pending = true;
@@ -527,17 +536,21 @@ TEST_F(FrameworkTest, MessageBoxInsideAModalDialogStacksAndUnwinds) {
     t.caption = "About Corvant T5150 Digital I/O";
     t.rect = {34, 22, 232, 92};
     t.style = DS_MODALFRAME | WS_CAPTION | WS_SYSMENU;
-    t.controls = {{.id = IDOK, .kind = ControlKind::DefaultPushButton, .rect = {196, 4, 32, 14},
-                   .text = "OK", .style = WS_TABSTOP},
-                  {.kind = ControlKind::CentredText, .rect = {4, 52, 224, 8},
+    t.controls = {{.id = IDOK,
+                   .kind = ControlKind::DefaultPushButton,
+                   .rect = {196, 4, 32, 14},
+                   .text = "OK",
+                   .style = WS_TABSTOP},
+                  {.kind = ControlKind::CentredText,
+                   .rect = {4, 52, 224, 8},
                    .text = "VXI Plug && Play Driver revision required: A.02.00 or greater"}};
     app.Resources().AddDialog(t);
     class About : public CDialog {
-    public:
+      public:
         explicit About(CWnd* owner) : CDialog(100, owner) {}
         std::vector<size_t> depths;
 
-    protected:
+      protected:
         bool OnInitDialog() override {
             PostMessage(WM_USER + 7);
             return true;

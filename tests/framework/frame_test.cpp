@@ -7,10 +7,10 @@ namespace fwtest {
 namespace {
 
 class CommandFrame : public CFrameWnd {
-public:
+  public:
     std::vector<UINT> commands;
 
-protected:
+  protected:
     bool OnCommand(UINT id, UINT code, CWnd* control) override {
         if (code == 0 && control == nullptr) commands.push_back(id);
         return CFrameWnd::OnCommand(id, code, control);
@@ -18,7 +18,7 @@ protected:
 };
 
 class MenuTest : public FrameworkTest {
-protected:
+  protected:
     void SetUp() override {
         FrameworkTest::SetUp();
         frame->DestroyWindow();
@@ -36,7 +36,8 @@ TEST_F(MenuTest, OuterSizeIsClientPlusMenuBar) {
     EXPECT_EQ(cmd->GetWindowRect(), CRect(311, 182, 713, 586));
     EXPECT_EQ(cmd->GetClientRect(), CRect(0, 0, 402, 404 - CFrameWnd::kMenuBarHeight));
     // A panel fits the frame to itself without moving it.
-    cmd->SetWindowPos(nullptr, 0, 0, 265, 281 + CFrameWnd::kMenuBarHeight, SWP_NOMOVE | SWP_NOZORDER);
+    cmd->SetWindowPos(nullptr, 0, 0, 265, 281 + CFrameWnd::kMenuBarHeight,
+                      SWP_NOMOVE | SWP_NOZORDER);
     EXPECT_EQ(cmd->GetWindowRect(), CRect(311, 182, 311 + 265, 182 + 301));
     EXPECT_EQ(cmd->GetClientRect().Size(), CSize(265, 281));
     const HeadlessWindow* native = headless->Window(cmd->GetNativeId());
@@ -154,8 +155,9 @@ TEST_F(MenuTest, OpenMenuAndOpenListAreDrawnOverTheWindow) {
     headless->MouseMove(*cmd, item.CenterPoint() - cmd->ClientOriginInTopLevel());
     EXPECT_TRUE(headless->SavePng(*cmd, ::testing::TempDir() + "framework_open_menu.png"));
     // The popup lies over the dialog: its pixels are the menu's, not the dialog's.
-    EXPECT_EQ(headless->PixelAt(*cmd, item.CenterPoint() - cmd->ClientOriginInTopLevel() + CPoint(30, 0)),
-              GetSysColor(COLOR_HIGHLIGHT));
+    EXPECT_EQ(
+        headless->PixelAt(*cmd, item.CenterPoint() - cmd->ClientOriginInTopLevel() + CPoint(30, 0)),
+        GetSysColor(COLOR_HIGHLIGHT));
     headless->PressKey(VK_ESCAPE);
     EXPECT_FALSE(cmd->IsMenuOpen());
 }

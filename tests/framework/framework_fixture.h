@@ -42,20 +42,42 @@ inline DialogTemplate TestDialogTemplate() {
     t.controls = {
         {.id = kFrame, .kind = ControlKind::Frame, .rect = {4, 4, 169, 60}},
         {.id = kLabel, .kind = ControlKind::LeftText, .rect = {8, 8, 40, 8}, .text = "&Port"},
-        {.id = kCentred, .kind = ControlKind::CentredText, .rect = {50, 8, 60, 8}, .text = "Centred"},
-        {.id = kPicture, .kind = ControlKind::Picture, .rect = {120, 8, 40, 20}, .imageId = kBitmapId},
-        {.id = kEdit, .kind = ControlKind::Edit, .rect = {8, 20, 60, 12},
+        {.id = kCentred,
+         .kind = ControlKind::CentredText,
+         .rect = {50, 8, 60, 8},
+         .text = "Centred"},
+        {.id = kPicture,
+         .kind = ControlKind::Picture,
+         .rect = {120, 8, 40, 20},
+         .imageId = kBitmapId},
+        {.id = kEdit,
+         .kind = ControlKind::Edit,
+         .rect = {8, 20, 60, 12},
          .style = WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL},
-        {.id = kList, .kind = ControlKind::DropDownList, .rect = {8, 36, 59, 60},
-         .style = WS_TABSTOP | WS_VSCROLL, .listEntries = {"None", "Lead", "Trail", "Pulse"}},
+        {.id = kList,
+         .kind = ControlKind::DropDownList,
+         .rect = {8, 36, 59, 60},
+         .style = WS_TABSTOP | WS_VSCROLL,
+         .listEntries = {"None", "Lead", "Trail", "Pulse"}},
         {.id = kBar, .kind = ControlKind::VerticalScrollBar, .rect = {70, 20, 10, 12}},
-        {.id = kOwnerDraw, .kind = ControlKind::OwnerDrawButton, .rect = {90, 36, 42, 12},
-         .text = "Owner", .style = WS_TABSTOP},
-        {.id = kEdit2, .kind = ControlKind::Edit, .rect = {8, 70, 60, 12},
+        {.id = kOwnerDraw,
+         .kind = ControlKind::OwnerDrawButton,
+         .rect = {90, 36, 42, 12},
+         .text = "Owner",
+         .style = WS_TABSTOP},
+        {.id = kEdit2,
+         .kind = ControlKind::Edit,
+         .rect = {8, 70, 60, 12},
          .style = WS_TABSTOP | WS_BORDER},
-        {.id = kHiddenEdit, .kind = ControlKind::Edit, .rect = {8, 86, 60, 12},
-         .style = WS_TABSTOP | WS_BORDER, .visible = false},
-        {.id = kPush, .kind = ControlKind::PushButton, .rect = {90, 70, 50, 14}, .text = "Push",
+        {.id = kHiddenEdit,
+         .kind = ControlKind::Edit,
+         .rect = {8, 86, 60, 12},
+         .style = WS_TABSTOP | WS_BORDER,
+         .visible = false},
+        {.id = kPush,
+         .kind = ControlKind::PushButton,
+         .rect = {90, 70, 50, 14},
+         .text = "Push",
          .style = WS_TABSTOP},
     };
     return t;
@@ -74,7 +96,7 @@ inline MenuTemplate TestMenu() {
 
 // Records every notification and draw request it gets, in order.
 class TestDialog : public CDialog {
-public:
+  public:
     struct Event {
         std::string what;
         int id = 0;
@@ -93,7 +115,7 @@ public:
         return std::count(events.begin(), events.end(), Event{what, id, code}) > 0;
     }
 
-protected:
+  protected:
     bool OnCommand(UINT id, UINT code, CWnd* control) override {
         events.push_back({"command", static_cast<int>(id), code});
         return CDialog::OnCommand(id, code, control);
@@ -106,18 +128,19 @@ protected:
     void OnVScroll(UINT code, UINT pos, CScrollBar*) override { scrolls.emplace_back(code, pos); }
     void OnDrawItem(int, DRAWITEMSTRUCT* item) override {
         draws.push_back(*item);
-        item->pDC->FillSolidRect(item->rcItem, (item->itemState & ODS_SELECTED) ? RGB(0, 0, 255) : RGB(0, 255, 0));
+        item->pDC->FillSolidRect(
+            item->rcItem, (item->itemState & ODS_SELECTED) ? RGB(0, 0, 255) : RGB(0, 255, 0));
     }
     void OnLButtonDown(UINT, CPoint) override { ++backgroundClicks; }
 };
 
 class TestApp : public CWinApp {
-public:
+  public:
     TestApp() : CWinApp("Corvant T5150 SFP") {}
 };
 
 class FrameworkTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         auto presenter = std::make_unique<CHeadlessPresenter>();
         headless = presenter.get();

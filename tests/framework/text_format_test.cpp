@@ -1,3 +1,5 @@
+#include "framework/text_format.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -5,13 +7,12 @@
 #include <cstdlib>
 
 #include "framework/string_table.h"
-#include "framework/text_format.h"
 
 namespace {
 
 // Formatting and parsing stay in the C conventions whatever locale the process uses.
 class LocaleTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { std::setlocale(LC_ALL, "C"); }
     bool UseDecimalCommaLocale() {
 #ifdef SFP_TEST_LOCPATH
