@@ -113,6 +113,19 @@ bool CInstrumentDiscovery::HasOption(const std::string& lowerLine, char letter) 
     return lowerLine.find(slash) != std::string::npos || lowerLine.find(dash) != std::string::npos;
 }
 
+std::string CInstrumentDiscovery::ResourceAfterOption(const std::string& lowerLine) {
+    auto at = lowerLine.find("/a");
+    if (at == std::string::npos) at = lowerLine.find("-a");
+    if (at == std::string::npos) return {};
+    std::size_t i = at + 2;
+    while (i < lowerLine.size() && lowerLine[i] == ' ') ++i;
+    std::string descriptor;
+    for (; i < lowerLine.size() && lowerLine[i] != ' '; ++i) {
+        descriptor += static_cast<char>(std::toupper(static_cast<unsigned char>(lowerLine[i])));
+    }
+    return descriptor;
+}
+
 std::unique_ptr<CInstrument> CInstrumentDiscovery::CreateNonLiveInstrument() {
     m_site.GetModuleRecord().panelColour = kNonLiveColour;
     auto instrument = std::make_unique<CNonLiveInstrument>(m_site.GetInstrumentHost());

@@ -78,6 +78,10 @@ public:
     // True when the lower-cased command line holds either form of a two-character option,
     // e.g. HasOption(line, 'n') for "/n" or "-n" (also inside another word).
     static bool HasOption(const std::string& lowerLine, char letter);
+    // The resource descriptor given with "/a" (or, without it, "-a"): the word after the
+    // option and any blanks, up to the next blank or the end, upper-cased. Empty when the
+    // option is absent or nothing follows it.
+    static std::string ResourceAfterOption(const std::string& lowerLine);
     // The lower-cased copy of a command line.
     static std::string LowerCase(const std::string& text);
 

@@ -48,9 +48,19 @@ public:
         CNonLiveInstrument::SelfTest(result);
     }
 
+    short ReadStatusByte() override {
+        if (failStatus != 0) Fail();
+        return statusByte;
+    }
+    short QueryOperationComplete() override {
+        if (failStatus != 0) Fail();
+        return 1;
+    }
+
     std::deque<std::pair<int, std::string>> errorQueue;
+    short statusByte = 0;
     int lastStatus = 0;
-    int failStatus = 0;  // nonzero: Reset and SelfTest fail with this status
+    int failStatus = 0;  // nonzero: Reset, SelfTest and the status queries fail with it
     int deviceClears = 0;
     int errorQueries = 0;
     int resets = 0;

@@ -41,6 +41,16 @@ TEST(CommandLine, OptionsAreFoundAnywhereInEitherForm) {
     EXPECT_FALSE(CInstrumentDiscovery::HasOption("name", 'n'));
 }
 
+TEST(CommandLine, ResourceFollowsTheAddressOption) {
+    using D = CInstrumentDiscovery;
+    EXPECT_EQ(D::ResourceAfterOption(D::LowerCase("-a   gpib0::9::instr -r")), "GPIB0::9::INSTR");
+    EXPECT_EQ(D::ResourceAfterOption(D::LowerCase("-r /a VXI0::24::INSTR")), "VXI0::24::INSTR");
+    // "/a" is taken before "-a" wherever it stands.
+    EXPECT_EQ(D::ResourceAfterOption("-a first /a second"), "SECOND");
+    EXPECT_EQ(D::ResourceAfterOption("-r"), "");
+    EXPECT_EQ(D::ResourceAfterOption("/a   "), "");
+}
+
 TEST(LibraryNames, EnvironmentOverridesTheDefaults) {
     CAppFixture f;
     f.SetEnv("SFP_VISA_LIBRARY", "/opt/visa/libvisa.so");

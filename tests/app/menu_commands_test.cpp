@@ -173,3 +173,24 @@ TEST(StatusPanel, QueuedErrorsAreReadOneAtATime) {
     ASSERT_TRUE(p.ClickControl(IDC_READ_ERROR_QUEUE));
     EXPECT_EQ(status->ErrorNumber()->GetText(), "0");
 }
+
+TEST(StatusPanel, StatusByteIsShownSignedAndFailuresKeepTheOldText) {
+    CAppFixture f;
+    f.Create();
+    CTestInstrument& instrument = f.InstallTestInstrument();
+    f.Run();
+    CHeadlessPresenter& p = *f.presenter;
+    ASSERT_TRUE(p.ChooseMenuCommand(ID_STATUS_PANEL));
+    auto* status = DynamicDowncast<CStatusPanelDlg>(f.PanelWindow());
+    ASSERT_NE(status, nullptr);
+    instrument.statusByte = -76;
+    ASSERT_TRUE(p.ClickControl(IDC_STATUS_BYTE));
+    EXPECT_EQ(status->StatusByteButton()->GetText(), "-76");
+
+    instrument.failStatus = kStatusTimeout;
+    ASSERT_TRUE(p.ClickControl(IDC_STATUS_BYTE));
+    EXPECT_EQ(status->StatusByteButton()->GetText(), "-76");
+    ASSERT_TRUE(p.ClickControl(IDC_OPC));
+    EXPECT_EQ(f.Messages(), (std::vector<std::string>{"Time Out !", "Time Out !"}));
+    EXPECT_EQ(f.app->WaitCursorCount(), 0);
+}
