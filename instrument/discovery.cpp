@@ -2,9 +2,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <vector>
+
+#include "instrument/driver_library.h"
+#include "instrument/live_instrument.h"
 
 #include "instrument/non_live_instrument.h"
 
@@ -99,7 +103,14 @@ std::string DriverLibraryName() {
 
 CInstrumentDiscovery::CInstrumentDiscovery(CDiscoverySite& site) : m_site(site) {}
 
-CInstrumentDiscovery::~CInstrumentDiscovery() = default;
+CInstrumentDiscovery::~CInstrumentDiscovery() {
+    // The search left the find list and the resource manager open for the run; they close with
+    // the search, while the VISA library is still loaded.
+    if (m_visaEntries) {
+        if (m_findList != 0) m_visaEntries->Close(m_findList);
+        if (m_rm != 0) m_visaEntries->Close(m_rm);
+    }
+}
 
 std::string CInstrumentDiscovery::LowerCase(const std::string& text) {
     std::string lower(text);
@@ -114,16 +125,40 @@ bool CInstrumentDiscovery::HasOption(const std::string& lowerLine, char letter) 
 }
 
 std::string CInstrumentDiscovery::ResourceAfterOption(const std::string& lowerLine) {
-    auto at = lowerLine.find("/a");
-    if (at == std::string::npos) at = lowerLine.find("-a");
-    if (at == std::string::npos) return {};
-    std::size_t i = at + 2;
-    while (i < lowerLine.size() && lowerLine[i] == ' ') ++i;
-    std::string descriptor;
-    for (; i < lowerLine.size() && lowerLine[i] != ' '; ++i) {
-        descriptor += static_cast<char>(std::toupper(static_cast<unsigned char>(lowerLine[i])));
-    }
+    std::size_t pos = lowerLine.find("/a");
+    if (pos == std::string::npos) pos = lowerLine.find("-a");
+    if (pos == std::string::npos) return {};
+    pos += 2;
+    while (pos < lowerLine.size() && lowerLine[pos] == ' ') ++pos;
+    const std::size_t end = lowerLine.find(' ', pos);
+    std::string descriptor = lowerLine.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+    for (char& c : descriptor) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return descriptor;
+}
+
+bool CInstrumentDiscovery::IsModuleIdentity(const std::string& reply) {
+    const std::string expected = kIdnPrefix;
+    return reply.size() >= expected.size() && reply.compare(0, expected.size(), expected) == 0;
+}
+
+bool CInstrumentDiscovery::IsModuleVxiCode(unsigned manufacturer, unsigned modelCode) {
+    const unsigned model = modelCode & 0xFFFu;
+    return manufacturer == kVxiManufacturerCode && (model == kVxiModelCode || model == kVxiModelCode + 1);
+}
+
+std::string CInstrumentDiscovery::PreferredOfPair(const std::vector<std::string>& candidates) {
+    if (candidates.size() != 2) return {};
+    int viaGpibVxi = 0;
+    int plainGpib = 0;
+    std::string gpibVxi;
+    for (const std::string& d : candidates) {
+        if (d.find("GPIB-VXI") != std::string::npos) {
+            ++viaGpibVxi;
+            gpibVxi = d;
+        }
+        if (d.find("GPIB") != std::string::npos && d.find("VXI") == std::string::npos) ++plainGpib;
+    }
+    return (viaGpibVxi == 1 && plainGpib == 1) ? gpibVxi : std::string();
 }
 
 std::unique_ptr<CInstrument> CInstrumentDiscovery::CreateNonLiveInstrument() {
@@ -147,9 +182,186 @@ std::unique_ptr<CInstrument> CInstrumentDiscovery::OpenInstrument() {
         m_site.ShowMessage(kMsgCannotLoadDriver);
         return CreateNonLiveInstrument();
     }
+    m_visaEntries = std::make_unique<CVisaLibrary>(m_visa);
+    const CVisaLibrary& visa = *m_visaEntries;
+    if (visa.OpenDefaultRM(m_rm) < 0) {
+        m_rm = 0;
+        return CreateNonLiveInstrument();
+    }
 
-    // Both libraries are there. The search for the module, its identification and the live
-    // instrument over the driver session build on this point; until a module is opened the
-    // program runs with the non-live instrument, without a message.
-    return CreateNonLiveInstrument();
+    if (HasOption(m_commandLine, 'a')) {
+        // The named resource, without search or identification; the model stays as it is.
+        const std::string descriptor = ResourceAfterOption(m_commandLine);
+        ViSession session = 0;
+        if (visa.Open(m_rm, descriptor.c_str(), session) < 0) session = 0;
+        record.resourceName = descriptor;
+        ReadModuleAttributes(session);
+        return OpenDriverSession(descriptor);
+    }
+
+    std::vector<char> found(VI_FIND_BUFLEN, '\0');
+    ViUInt32 count = 0;
+    if (visa.FindRsrc(m_rm, kFindExpression, m_findList, count, found.data()) < 0) {
+        m_findList = 0;
+        return CreateNonLiveInstrument();
+    }
+
+    const bool acceptAll = HasOption(m_commandLine, 'n');
+    std::vector<std::string> candidates;
+    candidates.reserve(kCandidateGrowth);
+    ViSession candidate = 0;
+    for (ViUInt32 index = 0; index < count; ++index) {
+        if (candidate != 0) {
+            visa.Close(candidate);
+            candidate = 0;
+        }
+        if (index > 0) visa.FindNext(m_findList, found.data());
+        found.back() = '\0';
+        const std::string descriptor(found.data());
+        ViSession session = 0;
+        if (visa.Open(m_rm, descriptor.c_str(), session) != VI_SUCCESS) continue;
+        candidate = session;
+        ViUInt16 intfType = 0;
+        if (visa.GetAttribute16(session, VI_ATTR_INTF_TYPE, intfType) != VI_SUCCESS) continue;
+        if (!acceptAll && !Identify(session, intfType)) continue;
+        if (candidates.size() == candidates.capacity()) candidates.reserve(candidates.size() + kCandidateGrowth);
+        candidates.push_back(descriptor);
+    }
+    if (candidate != 0) visa.Close(candidate);
+
+    if (candidates.empty()) return CreateNonLiveInstrument();
+    if (!acceptAll && candidates.size() == 1) return OpenChosen(candidates.front());
+    if (!acceptAll) {
+        const std::string preferred = PreferredOfPair(candidates);
+        if (!preferred.empty()) return OpenChosen(preferred);
+    }
+    std::string chosen;
+    if (!m_site.SelectInstrument(candidates, chosen)) return CreateNonLiveInstrument();
+    return OpenChosen(chosen);
+}
+
+bool CInstrumentDiscovery::Identify(ViSession session, unsigned short intfType) const {
+    const CVisaLibrary& visa = *m_visaEntries;
+    switch (intfType) {
+        case VI_INTF_GPIB: {
+            ViUInt32 written = 0;
+            if (visa.Write(session, "*IDN?", 5, written) < 0) return false;
+            char reply[kIdnReplyMax + 1] = {};
+            ViUInt32 read = 0;
+            if (visa.Read(session, reply, kIdnReplyMax, read) < 0) return false;
+            return IsModuleIdentity(std::string(reply, std::min<ViUInt32>(read, kIdnReplyMax)));
+        }
+        case VI_INTF_VXI:
+        case VI_INTF_GPIB_VXI: {
+            ViUInt16 manufacturer = 0;
+            ViUInt16 model = 0;
+            if (visa.GetAttribute16(session, VI_ATTR_MANF_ID, manufacturer) != VI_SUCCESS) return false;
+            if (visa.GetAttribute16(session, VI_ATTR_MODEL_CODE, model) != VI_SUCCESS) return false;
+            return IsModuleVxiCode(manufacturer, model);
+        }
+        default:
+            return false;
+    }
+}
+
+std::unique_ptr<CInstrument> CInstrumentDiscovery::OpenChosen(const std::string& descriptor) {
+    ViSession session = 0;
+    if (m_visaEntries->Open(m_rm, descriptor.c_str(), session) < 0) session = 0;
+    m_site.GetModuleRecord().resourceName = descriptor;
+    ReadModuleAttributes(session);
+    std::unique_ptr<CInstrument> instrument = OpenDriverSession(descriptor);
+    CheckModel(*instrument);
+    return instrument;
+}
+
+void CInstrumentDiscovery::ReadModuleAttributes(ViSession session) {
+    const CVisaLibrary& visa = *m_visaEntries;
+    SModuleRecord& record = m_site.GetModuleRecord();
+    // Slot and logical address are signed: VISA's -1 for "not known" stays -1.
+    const auto signedOrUnknown = [&](ViAttr attribute) {
+        ViUInt16 value = 0;
+        if (session == 0 || visa.GetAttribute16(session, attribute, value) < 0) return -1;
+        return static_cast<int>(static_cast<ViInt16>(value));
+    };
+    const auto exactOrUnknown = [&](ViAttr attribute) {
+        ViUInt16 value = 0;
+        if (session == 0 || visa.GetAttribute16(session, attribute, value) != VI_SUCCESS) return -1;
+        return static_cast<int>(value);
+    };
+    record.slot = signedOrUnknown(VI_ATTR_SLOT);
+    record.logicalAddress = signedOrUnknown(VI_ATTR_VXI_LA);
+    if (record.slot == -1 && record.logicalAddress == -1) {
+        // A plain GPIB device: a composite address from its primary and secondary addresses.
+        const int primary = exactOrUnknown(VI_ATTR_GPIB_PRIMARY_ADDR);
+        const int secondary = exactOrUnknown(VI_ATTR_GPIB_SECONDARY_ADDR);
+        if (primary >= 0 && secondary >= 0) record.logicalAddress = 10000 + 100 * primary + secondary;
+    }
+    ViUInt16 value = 0;
+    if (session != 0 && visa.GetAttribute16(session, VI_ATTR_INTF_TYPE, value) == VI_SUCCESS) {
+        record.intfType = value;
+    }
+    if (session != 0 && visa.GetAttribute16(session, VI_ATTR_MODEL_CODE, value) == VI_SUCCESS) {
+        record.modelCode = value;
+    }
+    if (session != 0) visa.Close(session);
+}
+
+std::unique_ptr<CInstrument> CInstrumentDiscovery::OpenDriverSession(const std::string& descriptor) {
+    SModuleRecord& record = m_site.GetModuleRecord();
+    auto driver = std::make_unique<CDriverLibrary>(std::move(m_driver));
+    const SDriverEntryPoints& e = driver->Entries();
+    const bool reset = HasOption(m_commandLine, 'r') || record.intfType == VI_INTF_VXI;
+    ViSession session = 0;
+    const ViStatus status =
+        e.init != nullptr ? e.init(descriptor.c_str(), VI_FALSE, reset ? VI_TRUE : VI_FALSE, &session)
+                          : VI_ERROR_NSUP_OPER;
+    if (status != VI_SUCCESS) {
+        // A warning may still have opened a session; it is not used, so it is closed.
+        if (status > 0 && session != 0 && e.close != nullptr) e.close(session);
+        return CreateNonLiveInstrument();
+    }
+    record.panelColour = kLiveColour;
+    if (e.timeOut != nullptr) e.timeOut(session, kDriverTimeOutMs);
+    if (e.errorQueryDetect != nullptr) e.errorQueryDetect(session, VI_TRUE);
+    auto instrument = std::make_unique<CLiveInstrument>(m_site.GetInstrumentHost(), session, std::move(driver));
+    m_site.EndWait();
+    return instrument;
+}
+
+void CInstrumentDiscovery::CheckModel(CInstrument& instrument) {
+    SModuleRecord& record = m_site.GetModuleRecord();
+    record.modelCode = static_cast<unsigned short>(record.modelCode & 0xFFFu);
+    if (record.modelCode != 0) {
+        record.model = 5150;
+        return;
+    }
+    // A plain GPIB device has no model code: it counts as the module only when it answers the
+    // error query. The error query does not raise; a failure shows in the last status.
+    record.model = 0;
+    const auto drain = [&instrument] {
+        int code = 1;
+        for (int entry = 0; code != 0 && entry < kModelCheckDrainLimit; ++entry) {
+            std::string message;
+            instrument.ErrorQuery(code, message);
+            if (instrument.GetLastStatus() < 0) return false;
+        }
+        return code == 0;
+    };
+    bool answered = false;
+    try {
+        answered = drain();
+    } catch (const CUserException&) {
+        answered = false;
+    }
+    if (answered) {
+        record.model = 5150;
+        return;
+    }
+    instrument.DeviceClear();
+    if (instrument.GetLastStatus() != kStatusTimeout) {
+        try {
+            drain();
+        } catch (const CUserException&) {
+        }
+    }
 }
