@@ -5,6 +5,7 @@
 #include "app/error_report.h"
 #include "app/main_wnd.h"
 #include "framework/message_box.h"
+#include "instrument/select_instrument_dlg.h"
 #include "resources/dialog_templates.h"
 #include "resources/resource_ids.h"
 
@@ -121,4 +122,11 @@ void CSfpApp::ReportInstrumentError(int status) {
 
 void CSfpApp::DrainErrorQueue() {
     if (m_pInstrument != nullptr) ::DrainErrorQueue(*m_pInstrument);
+}
+
+bool CSfpApp::SelectInstrument(const std::vector<std::string>& candidates, std::string& chosen) {
+    CSelectInstrumentDlg dialog(m_pMainWnd, candidates);
+    if (dialog.DoModal() != IDOK) return false;
+    chosen = dialog.m_strSelected;
+    return true;
 }

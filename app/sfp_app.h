@@ -93,6 +93,8 @@ private:
     void EndWait() override { EndWaitCursor(); }
     CInstrumentHost& GetInstrumentHost() override { return *this; }
     SModuleRecord& GetModuleRecord() override { return m_module; }
+    // Offers the candidates in the Select Instrument box; false when the user cancels.
+    bool SelectInstrument(const std::vector<std::string>& candidates, std::string& chosen) override;
 
     bool SessionOpen() const {
         return m_pInstrument != nullptr && m_pInstrument->sessionValid != 0;
