@@ -1,7 +1,9 @@
 #include "panels/panel_dlg.h"
 
 #include "app/palette_colour.h"
+#include "framework/button.h"
 #include "framework/dc.h"
+#include "framework/static_ctrl.h"
 #include "panels/panel.h"
 #include "panels/panel_host.h"
 
@@ -27,4 +29,14 @@ void CPanelDlg::OnDestroy() {
 bool CPanelDlg::OnEraseBkgnd(CDC& dc) {
     dc.FillSolidRect(GetClientRect(), PaletteColour(4));
     return true;
+}
+
+void CPanelDlg::UseCondensedLabels() {
+    for (CWnd* child : GetChildren()) {
+        const bool label =
+            child->GetRuntimeClass() == RUNTIME_CLASS(CStatic) && child->GetDlgCtrlID() == IDC_STATIC;
+        const bool pushButton =
+            child->GetRuntimeClass() == RUNTIME_CLASS(CButton) && !static_cast<CButton*>(child)->IsOwnerDraw();
+        if (label || pushButton) child->SetFont(&m_labelFont, false);
+    }
 }

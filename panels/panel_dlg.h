@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/dialog.h"
+#include "framework/font.h"
 
 class CPanel;
 
@@ -21,6 +22,11 @@ public:
     // height plus the main window's frame (outer height minus client height).
     void FitMainWindowToPanel();
 
+    // Gives the panel's labels and push buttons the condensed face. The templates were laid out
+    // for a narrower font than DejaVu Sans; the condensed face fits texts such as "Handshake"
+    // and "Read Error Queue" into their rectangles.
+    void UseCondensedLabels();
+
 protected:
     // Enter: nothing (a panel overrides it to route Enter by the focused control).
     void OnOK() override {}
@@ -33,4 +39,5 @@ protected:
 
 private:
     CPanel* m_pOwner;
+    CFont m_labelFont{"DejaVu Sans Condensed", 10};
 };

@@ -170,14 +170,6 @@ bool CMainPanelDlg::OnEraseBkgnd(CDC& dc) {
 // main frame they sit on. The panel itself is painted dark grey outside its controls.
 COLORREF CMainPanelDlg::GetBackgroundColour() const { return CDialog::GetBackgroundColour(); }
 
-void CMainPanelDlg::SetLabelFont() {
-    for (CWnd* child : GetChildren()) {
-        if (child->GetRuntimeClass() == RUNTIME_CLASS(CStatic) && child->GetDlgCtrlID() == IDC_STATIC) {
-            child->SetFont(&labelFont, false);
-        }
-    }
-}
-
 void CMainPanelDlg::OnLButtonDown(UINT flags, CPoint point) {
     CWnd* focus = GetFocus();
     const int id = (focus != nullptr && focus->GetParent() == this) ? focus->GetDlgCtrlID() : 0;
@@ -262,7 +254,7 @@ bool CMainPanelDlg::OnInitDialog() {
     CPanelDlg::OnInitDialog();
     FitMainWindowToPanel();
     AttachWidgets();
-    SetLabelFont();
+    UseCondensedLabels();
 
     CInstrument& in = Instrument();
     if (in.GetModelNumber() == kModel5150) {

@@ -98,7 +98,6 @@ private:
     bool GuardedWithWaitCursor(Body&& body);
 
     void WireNotifications();
-    void SetLabelFont();
     void AttachWidgets();
     void ShowAddress();
     void MarkBitAndFlagStale();
@@ -140,7 +139,4 @@ private:
     std::unique_ptr<CToggleButton> controlPolarityButton;
     std::unique_ptr<CToggleButton> controlStateButton;
     std::unique_ptr<CUnitField> delayField;
-    // The labels' face: the template's label rectangles were sized for a narrower font than
-    // the sans serif face drawn here.
-    CFont labelFont{"DejaVu Sans Condensed", 11};
 };

@@ -21,6 +21,7 @@ CStatusPanelDlg::~CStatusPanelDlg() = default;
 bool CStatusPanelDlg::OnInitDialog() {
     FitMainWindowToPanel();
     CPanelDlg::OnInitDialog();
+    UseCondensedLabels();
 
     auto frame = [this](std::unique_ptr<CFrameStatic>& member, int id, int ground, int first,
                         int second) {

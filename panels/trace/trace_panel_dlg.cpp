@@ -128,6 +128,7 @@ bool CTracePanelDlg::CallInstrument(Operation&& operation) {
 bool CTracePanelDlg::OnInitDialog() {
     FitMainWindowToPanel();
     CPanelDlg::OnInitDialog();
+    UseCondensedLabels();
 
     m_title = std::make_unique<CFrameStatic>(PaletteColour(8), PaletteColour(1), PaletteColour(2),
                                              PaletteColour(3));
