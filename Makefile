@@ -23,11 +23,12 @@ test: build
 
 # Opens the panel. With our VISA library built, it finds the simulated module in slot 5 of a VXI
 # mainframe (resources/bus/vxi_slot5.bus); without it, the non-live panel opens. ARGS passes
-# options, e.g. make run ARGS=-r
+# options, e.g. make run ARGS=-r; BUS names another bus configuration.
+BUS ?= resources/bus/vxi_slot5.bus
 run: build
-	@if [ -e $(BUILD)/bin/libsfpvisa.so ] && [ -e resources/bus/vxi_slot5.bus ]; then \
+	@if [ -e $(BUILD)/bin/libsfpvisa.so ] && [ -e $(BUS) ]; then \
 	  SFP_VISA_LIBRARY=$(abspath $(BUILD))/bin/libsfpvisa.so \
-	  SFP_BUS_CONFIG=$(abspath resources/bus/vxi_slot5.bus) $(BUILD)/bin/t5150-sfp $(ARGS); \
+	  SFP_BUS_CONFIG=$(abspath $(BUS)) $(BUILD)/bin/t5150-sfp $(ARGS); \
 	else \
 	  $(BUILD)/bin/t5150-sfp $(ARGS); \
 	fi
