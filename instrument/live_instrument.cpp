@@ -10,14 +10,6 @@
 
 namespace {
 
-// Calls a driver entry point, or reports an operation the library does not support when the
-// entry point is missing, so that a partial library never leads to a call through null.
-template <typename F, typename... A>
-ViStatus Call(F fn, A... args) {
-    if (fn == nullptr) return VI_ERROR_NSUP_OPER;
-    return fn(args...);
-}
-
 std::string PortText(int port) { return std::to_string(port); }
 
 // "DIG:DATA<p>:<KW>" for the width of a group.
@@ -45,9 +37,16 @@ std::string BufferText(const std::array<char, N>& buffer) {
 
 }  // namespace
 
+template <typename... P, typename... A>
+ViStatus CLiveInstrument::Call(ViStatus (*const& fn)(P...), A... args) {
+    if (fn == nullptr) return VI_ERROR_NSUP_OPER;
+    if (!ioTrace) return fn(args...);
+    return ioTrace->Call<P...>(CIoTrace::EntryName(Entry(), &fn), fn, args...);
+}
+
 CLiveInstrument::CLiveInstrument(CInstrumentHost& host, ViSession newSession,
                                  std::unique_ptr<CDriverLibrary> driver)
-    : CInstrument(host), driverLibrary(std::move(driver)) {
+    : CInstrument(host), driverLibrary(std::move(driver)), ioTrace(CIoTrace::FromEnvironment()) {
     if (!driverLibrary) driverLibrary = std::make_unique<CDriverLibrary>(SDriverEntryPoints{});
     session = newSession;
     sessionValid = 1;
@@ -662,7 +661,7 @@ void CLiveInstrument::TransferTrace() {
     Call(e.errorQueryDetect, session, static_cast<ViBoolean>(0));
     const int p = Port();
     const int index = CDriverLibrary::WidthIndex(width[p]);
-    const tqt5150_traceTransfer_t fn = direction[p] != 0 ? e.sourTrace[index] : e.measTrace[index];
+    const tqt5150_traceTransfer_t& fn = direction[p] != 0 ? e.sourTrace[index] : e.measTrace[index];
     const ViStatus status = Call(fn, session, static_cast<ViInt16>(p), static_cast<const char*>(traceName));
     busy = 0;
     lastStatus = status;

@@ -5,6 +5,7 @@
 
 #include "instrument/driver_library.h"
 #include "instrument/instrument.h"
+#include "instrument/io_trace.h"
 
 // Messages of the live instrument.
 inline constexpr const char* kMsgTimeOut = "Time Out !";                 // string 8
@@ -103,6 +104,12 @@ private:
     bool QueriesModule() { return GetModelNumber() != 5150; }
     const SDriverEntryPoints& Entry() const { return driverLibrary->Entries(); }
 
+    // Calls the entry point `fn`, a member of Entry(), or reports an operation the library does
+    // not support when it is missing, so that a partial library never leads to a call through
+    // null. With the I/O trace on, the call is logged under the entry point's name.
+    template <typename... P, typename... A>
+    ViStatus Call(ViStatus (*const& fn)(P...), A... args);
+
     // Query helpers: one guarded call each (BeginIo, RestoreErrorDetection, call, Check).
     short QueryInt16(const std::string& query);
     int QueryInt32(const std::string& query);
@@ -124,4 +131,6 @@ private:
     std::unique_ptr<CDriverLibrary> driverLibrary;
     int lastStatus = 0;
     std::string resourceName;
+    // The driver-call log; null when tracing is off.
+    std::unique_ptr<CIoTrace> ioTrace;
 };
