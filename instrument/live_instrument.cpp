@@ -44,6 +44,13 @@ ViStatus CLiveInstrument::Call(ViStatus (*const& fn)(P...), A... args) {
     return ioTrace->Call<P...>(CIoTrace::EntryName(Entry(), &fn), fn, args...);
 }
 
+template <typename... P, typename... A>
+void CLiveInstrument::GuardedCall(ViStatus (*const& fn)(P...), A... args) {
+    BeginIo();
+    RestoreErrorDetection();
+    Check(Call(fn, session, args...));
+}
+
 CLiveInstrument::CLiveInstrument(CInstrumentHost& host, ViSession newSession,
                                  std::unique_ptr<CDriverLibrary> driver)
     : CInstrument(host), driverLibrary(std::move(driver)), ioTrace(CIoTrace::FromEnvironment()) {
@@ -98,39 +105,29 @@ void CLiveInstrument::Check(ViStatus status) {
 
 short CLiveInstrument::QueryInt16(const std::string& query) {
     ViInt16 reply = 0;
-    BeginIo();
-    RestoreErrorDetection();
-    Check(Call(Entry().cmdInt16Q, session, query.c_str(), &reply));
+    GuardedCall(Entry().cmdInt16Q, query.c_str(), &reply);
     return reply;
 }
 
 int CLiveInstrument::QueryInt32(const std::string& query) {
     ViInt32 reply = 0;
-    BeginIo();
-    RestoreErrorDetection();
-    Check(Call(Entry().cmdInt32Q, session, query.c_str(), &reply));
+    GuardedCall(Entry().cmdInt32Q, query.c_str(), &reply);
     return reply;
 }
 
 std::string CLiveInstrument::QueryString(const std::string& query) {
     std::array<char, 32> reply{};
-    BeginIo();
-    RestoreErrorDetection();
-    Check(Call(Entry().cmdStringQ, session, query.c_str(), static_cast<ViInt32>(31), reply.data()));
+    GuardedCall(Entry().cmdStringQ, query.c_str(), static_cast<ViInt32>(31), reply.data());
     reply.back() = '\0';
     return BufferText(reply);
 }
 
 void CLiveInstrument::Command(const std::string& command) {
-    BeginIo();
-    RestoreErrorDetection();
-    Check(Call(Entry().cmd, session, command.c_str()));
+    GuardedCall(Entry().cmd, command.c_str());
 }
 
 void CLiveInstrument::CommandInt(const std::string& command, int value) {
-    BeginIo();
-    RestoreErrorDetection();
-    Check(Call(Entry().cmdInt, session, command.c_str(), static_cast<ViInt32>(value)));
+    GuardedCall(Entry().cmdInt, command.c_str(), static_cast<ViInt32>(value));
 }
 
 // ---- System operations ---------------------------------------------------------------------
@@ -232,24 +229,19 @@ void CLiveInstrument::ReadPortData(std::string& text) {
     ViInt32 first = 0;
     ViInt32 second = 0;
     ViInt32 third = 0;
-    BeginIo();
-    RestoreErrorDetection();
+    ViInt16 shortValue = 0;
     switch (CDriverLibrary::WidthIndex(width[port])) {
-        case 1: {
-            ViInt16 value = 0;
-            Check(Call(e.measWordQ, session, port, &value));
-            first = value;
+        case 1:
+            GuardedCall(e.measWordQ, port, &shortValue);
+            first = shortValue;
             break;
-        }
-        case 2: Check(Call(e.measLwordQ, session, port, &first)); break;
-        case 3: Check(Call(e.measLw64Q, session, port, &first, &second)); break;
-        case 4: Check(Call(e.measLw96Q, session, port, &first, &second, &third)); break;
-        default: {
-            ViInt16 value = 0;
-            Check(Call(e.measByteQ, session, port, &value));
-            first = value;
+        case 2: GuardedCall(e.measLwordQ, port, &first); break;
+        case 3: GuardedCall(e.measLw64Q, port, &first, &second); break;
+        case 4: GuardedCall(e.measLw96Q, port, &first, &second, &third); break;
+        default:
+            GuardedCall(e.measByteQ, port, &shortValue);
+            first = shortValue;
             break;
-        }
     }
     StoreValue(first, second, third, 0);
     FormatData(text, 0);
@@ -323,35 +315,30 @@ void CLiveInstrument::MonitorPortData(std::string& text, int refresh) {
 
 // ---- Bits ----------------------------------------------------------------------------------
 
-int CLiveInstrument::MeasureBit() {
+std::string CLiveInstrument::BitHeader() {
     const int p = Port();
-    const int reply = QueryInt16("MEAS:" + DataPrefix(p, width[p]) + ":BIT" +
-                                 std::to_string(currentBit) + "?");
+    return DataPrefix(p, width[p]) + ":BIT" + std::to_string(currentBit);
+}
+
+int CLiveInstrument::MeasureBit() {
+    const int reply = QueryInt16("MEAS:" + BitHeader() + "?");
     SetStoredBit(reply, 0);
     return reply;
 }
 
 int CLiveInstrument::GetBit(int refresh) {
-    if (refresh == 1 && QueriesModule()) {
-        const int p = Port();
-        const int reply = QueryInt16(DataPrefix(p, width[p]) + ":BIT" +
-                                     std::to_string(currentBit) + "?");
-        SetStoredBit(reply, 0);
-    }
+    if (refresh == 1 && QueriesModule()) SetStoredBit(QueryInt16(BitHeader() + "?"), 0);
     return GetStoredBit(0, refresh == -1 ? 1 : 0);
 }
 
 void CLiveInstrument::SetBit(int value) {
-    const int p = Port();
-    CommandInt(DataPrefix(p, width[p]) + ":BIT" + std::to_string(currentBit), value);
+    CommandInt(BitHeader(), value);
     SetStoredBit(value, 0);
 }
 
 void CLiveInstrument::MonitorBit(std::string& text, int refresh) {
     if (refresh != 0 && QueriesModule()) {
-        const int p = Port();
-        const int reply = QueryInt16(DataPrefix(p, width[p]) + ":BIT" +
-                                     std::to_string(currentBit) + ":MON?");
+        const int reply = QueryInt16(BitHeader() + ":MON?");
         SetStoredBit(reply, 1);
         text.assign(1, static_cast<char>('0' + reply));
         return;
@@ -370,8 +357,7 @@ short CLiveInstrument::DecodePolarity(const std::string& reply) {
 void CLiveInstrument::SetDataPolarity(short polarity) {
     const int p = Port();
     Command(DataPrefix(p, width[p]) + ":POL " + PolarityKeyword(polarity));
-    const int n = CurrentGroupLength();
-    for (int i = 0; i < n; ++i) dataPolarity[p + i] = polarity;
+    std::fill_n(dataPolarity.begin() + p, CurrentGroupLength(), polarity);
 }
 
 short CLiveInstrument::GetDataPolarity(int refresh) {
@@ -380,36 +366,35 @@ short CLiveInstrument::GetDataPolarity(int refresh) {
     return dataPolarity[p];
 }
 
-void CLiveInstrument::SetFlagPolarity(short polarity) {
+void CLiveInstrument::SetLinePolarity(const char* line, PortShorts& shadow, short polarity) {
     const int p = Port();
     const int n = CurrentGroupLength();
     for (int i = 0; i < n; ++i) {
-        Command("DIG:FLAG" + PortText(p + i) + ":POL " + PolarityKeyword(polarity));
-        flagPolarity[p + i] = polarity;
+        Command(line + PortText(p + i) + ":POL " + PolarityKeyword(polarity));
+        shadow[p + i] = polarity;
     }
+}
+
+short CLiveInstrument::GetLinePolarity(const char* line, PortShorts& shadow, int refresh) {
+    const int p = Port();
+    if (refresh != 0) shadow[p] = DecodePolarity(QueryString(line + PortText(p) + ":POL?"));
+    return shadow[p];
+}
+
+void CLiveInstrument::SetFlagPolarity(short polarity) {
+    SetLinePolarity("DIG:FLAG", flagPolarity, polarity);
 }
 
 short CLiveInstrument::GetFlagPolarity(int refresh) {
-    const int p = Port();
-    if (refresh != 0) flagPolarity[p] = DecodePolarity(QueryString("DIG:FLAG" + PortText(p) + ":POL?"));
-    return flagPolarity[p];
+    return GetLinePolarity("DIG:FLAG", flagPolarity, refresh);
 }
 
 void CLiveInstrument::SetControlPolarity(short polarity) {
-    const int p = Port();
-    const int n = CurrentGroupLength();
-    for (int i = 0; i < n; ++i) {
-        Command("DIG:CONT" + PortText(p + i) + ":POL " + PolarityKeyword(polarity));
-        controlPolarity[p + i] = polarity;
-    }
+    SetLinePolarity("DIG:CONT", controlPolarity, polarity);
 }
 
 short CLiveInstrument::GetControlPolarity(int refresh) {
-    const int p = Port();
-    if (refresh != 0) {
-        controlPolarity[p] = DecodePolarity(QueryString("DIG:CONT" + PortText(p) + ":POL?"));
-    }
-    return controlPolarity[p];
+    return GetLinePolarity("DIG:CONT", controlPolarity, refresh);
 }
 
 void CLiveInstrument::SetControlLine(short state) {
@@ -449,8 +434,7 @@ void CLiveInstrument::SetHandshake(short mode) {
     Port();
     const int s = FindGroupStart();
     Command(DataPrefix(s, width[s]) + ":HAND " + HandshakeKeyword(mode));
-    const int n = GroupLength(s);
-    for (int i = 0; i < n; ++i) handshake[s + i] = mode;
+    std::fill_n(handshake.begin() + s, GroupLength(s), mode);
 }
 
 short CLiveInstrument::GetHandshake(int refresh) {
@@ -462,11 +446,8 @@ short CLiveInstrument::GetHandshake(int refresh) {
 void CLiveInstrument::SetHandshakeDelay(double seconds) {
     const int p = Port();
     const std::string command = DataPrefix(p, width[p]) + ":HAND:DEL ";
-    BeginIo();
-    RestoreErrorDetection();
-    Check(Call(Entry().cmdReal, session, command.c_str(), static_cast<ViReal64>(seconds)));
-    const int n = CurrentGroupLength();
-    for (int i = 0; i < n; ++i) handshakeDelay[p + i] = seconds;
+    GuardedCall(Entry().cmdReal, command.c_str(), static_cast<ViReal64>(seconds));
+    std::fill_n(handshakeDelay.begin() + p, CurrentGroupLength(), seconds);
 }
 
 double CLiveInstrument::GetHandshakeDelay(int refresh) {
@@ -474,9 +455,7 @@ double CLiveInstrument::GetHandshakeDelay(int refresh) {
     if (refresh != 0) {
         const std::string query = DataPrefix(p, 1) + ":HAND:DEL?";
         ViReal64 reply = 0.0;
-        BeginIo();
-        RestoreErrorDetection();
-        Check(Call(Entry().cmdReal64Q, session, query.c_str(), &reply));
+        GuardedCall(Entry().cmdReal64Q, query.c_str(), &reply);
         handshakeDelay[p] = reply;
     }
     return handshakeDelay[p];
@@ -487,9 +466,7 @@ double CLiveInstrument::GetHandshakeDelay(int refresh) {
 int CLiveInstrument::GetTraceCatalog(std::string& catalog) {
     catalog.clear();
     std::array<char, kCatalogSize + 1> reply{};
-    BeginIo();
-    RestoreErrorDetection();
-    Check(Call(Entry().traceCatQ, session, reply.data()));
+    GuardedCall(Entry().traceCatQ, reply.data());
     reply[kCatalogSize - 1] = '\0';
     catalog = BufferText(reply);
     if (!catalog.empty() && catalog[0] == '\n') catalog.clear();
@@ -498,16 +475,12 @@ int CLiveInstrument::GetTraceCatalog(std::string& catalog) {
 
 int CLiveInstrument::QueryTraceSize() {
     ViInt32 size = 0;
-    BeginIo();
-    RestoreErrorDetection();
-    Check(Call(Entry().traceDefQ, session, traceName, &size));
+    GuardedCall(Entry().traceDefQ, traceName, &size);
     return size;
 }
 
 void CLiveInstrument::DefineTrace() {
-    BeginIo();
-    RestoreErrorDetection();
-    Check(Call(Entry().traceDef, session, traceName, static_cast<ViInt32>(traceSize), traceFill));
+    GuardedCall(Entry().traceDef, traceName, static_cast<ViInt32>(traceSize), traceFill);
 }
 
 void CLiveInstrument::DeleteTraceKeepName() {
@@ -603,15 +576,20 @@ int CLiveInstrument::GetTraceSize(int refresh) {
     return traceSize;
 }
 
-void CLiveInstrument::SendTrace() {
+bool CLiveInstrument::TraceNameMovable(const char* internalMessage) {
     if (TraceNameInternal()) {
-        Host().MessageBox(kMsgCannotSendInternal);
-        return;
+        Host().MessageBox(internalMessage);
+        return false;
     }
     if (TraceNameEmpty()) {
         Host().MessageBox(kMsgSetTraceNameFirst);
-        return;
+        return false;
     }
+    return true;
+}
+
+void CLiveInstrument::SendTrace() {
+    if (!TraceNameMovable(kMsgCannotSendInternal)) return;
     CTraceBuffer& buffer = TraceData();
     const int size = traceSize;
     // The bytes sent always come from memory that exists: a buffer shorter than the trace is
@@ -623,20 +601,11 @@ void CLiveInstrument::SendTrace() {
         if (buffer.Size() > 0) std::copy_n(buffer.Data(), buffer.Size(), padded.begin());
         bytes = padded.data();
     }
-    BeginIo();
-    RestoreErrorDetection();
-    Check(Call(Entry().traceData, session, traceName, static_cast<ViInt32>(size), bytes));
+    GuardedCall(Entry().traceData, traceName, static_cast<ViInt32>(size), bytes);
 }
 
 void CLiveInstrument::FetchTrace() {
-    if (TraceNameInternal()) {
-        Host().MessageBox(kMsgCannotGetInternal);
-        return;
-    }
-    if (TraceNameEmpty()) {
-        Host().MessageBox(kMsgSetTraceNameFirst);
-        return;
-    }
+    if (!TraceNameMovable(kMsgCannotGetInternal)) return;
     CTraceBuffer& buffer = TraceData();
     const int size = traceSize;
     // The driver writes `size` bytes; a shorter buffer receives what fits.
@@ -646,9 +615,7 @@ void CLiveInstrument::FetchTrace() {
         incoming.assign(static_cast<std::size_t>(size), 0);
         target = incoming.data();
     }
-    BeginIo();
-    RestoreErrorDetection();
-    Check(Call(Entry().traceDataQ, session, traceName, static_cast<ViInt32>(size), target));
+    GuardedCall(Entry().traceDataQ, traceName, static_cast<ViInt32>(size), target);
     if (!incoming.empty() && buffer.Size() > 0) std::copy_n(incoming.begin(), buffer.Size(), buffer.Data());
 }
 
@@ -673,17 +640,13 @@ void CLiveInstrument::TransferTrace() {
 }
 
 void CLiveInstrument::DeleteAllTraces() {
-    BeginIo();
-    RestoreErrorDetection();
-    Check(Call(Entry().traceDelAll, session));
+    GuardedCall(Entry().traceDelAll);
     ClearTraceName();
 }
 
 void CLiveInstrument::DeleteTrace() {
     if (TraceNameSendable()) {
-        BeginIo();
-        RestoreErrorDetection();
-        Check(Call(Entry().traceDel, session, static_cast<const char*>(traceName)));
+        GuardedCall(Entry().traceDel, static_cast<const char*>(traceName));
     }
     ClearTraceName();
 }

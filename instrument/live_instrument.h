@@ -109,14 +109,29 @@ private:
     // null. With the I/O trace on, the call is logged under the entry point's name.
     template <typename... P, typename... A>
     ViStatus Call(ViStatus (*const& fn)(P...), A... args);
+    // The guarded I/O step around one call of `fn` on the session: BeginIo,
+    // RestoreErrorDetection, the call, Check.
+    template <typename... P, typename... A>
+    void GuardedCall(ViStatus (*const& fn)(P...), A... args);
 
-    // Query helpers: one guarded call each (BeginIo, RestoreErrorDetection, call, Check).
+    // Query helpers: one guarded call each.
     short QueryInt16(const std::string& query);
     int QueryInt32(const std::string& query);
     std::string QueryString(const std::string& query);
     void Command(const std::string& command);
     void CommandInt(const std::string& command, int value);
 
+    // "DIG:DATA<p>:<KW>:BIT<b>" for the current port's group and currentBit.
+    std::string BitHeader();
+    // The per-port polarity of a flag or control line ("DIG:FLAG" or "DIG:CONT" as `line`):
+    // one command per port of the group, each port's `shadow` value stored as its command
+    // succeeds; the query reads the current port.
+    void SetLinePolarity(const char* line, PortShorts& shadow, short polarity);
+    short GetLinePolarity(const char* line, PortShorts& shadow, int refresh);
+
+    // False, after the message box saying why, when traceName cannot go to or come from the
+    // module: an internal pattern (`internalMessage`) or no name at all.
+    bool TraceNameMovable(const char* internalMessage);
     // tqt5150_traceDef_Q on traceName, checked: the module's size of the trace.
     int QueryTraceSize();
     // tqt5150_traceDef on traceName with traceSize and traceFill, checked.
