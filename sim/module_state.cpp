@@ -508,29 +508,27 @@ void ModuleState::SourceData(Call& c) {
     m_ports.Source(port, width, bytes);
 }
 
-void ModuleState::LatchQuery(Call& c) {
+void ModuleState::ReadGroup(Reading reading, int port, int width, std::uint8_t* bytes) {
+    switch (reading) {
+        case Reading::Latch: m_ports.ReadLatch(port, width, bytes); break;
+        case Reading::Measure: m_ports.Measure(port, width, bytes); break;
+        case Reading::Monitor: m_ports.Monitor(port, width, bytes); break;
+    }
+}
+
+void ModuleState::DataQuery(Call& c, Reading reading) {
     int port = 0, width = 0;
     if (!Group(c, port, width) || !c.Count(0, 0)) return;
     std::uint8_t bytes[kMaxGroup];
-    m_ports.ReadLatch(port, width, bytes);
+    ReadGroup(reading, port, width, bytes);
     AppendData(c.reply, bytes, width);
 }
 
-void ModuleState::MeasureData(Call& c) {
-    int port = 0, width = 0;
-    if (!Group(c, port, width) || !c.Count(0, 0)) return;
-    std::uint8_t bytes[kMaxGroup];
-    m_ports.Measure(port, width, bytes);
-    AppendData(c.reply, bytes, width);
-}
+void ModuleState::LatchQuery(Call& c) { DataQuery(c, Reading::Latch); }
 
-void ModuleState::MonitorData(Call& c) {
-    int port = 0, width = 0;
-    if (!Group(c, port, width) || !c.Count(0, 0)) return;
-    std::uint8_t bytes[kMaxGroup];
-    m_ports.Monitor(port, width, bytes);
-    AppendData(c.reply, bytes, width);
-}
+void ModuleState::MeasureData(Call& c) { DataQuery(c, Reading::Measure); }
+
+void ModuleState::MonitorData(Call& c) { DataQuery(c, Reading::Monitor); }
 
 void ModuleState::SetIo(Call& c) {
     int port = 0;
@@ -547,27 +545,20 @@ void ModuleState::IoQuery(Call& c) {
     c.reply = m_ports.At(port).input ? "1" : "0";
 }
 
-namespace {
-
 // The bit suffix of a header such as DATA0:WORD:BIT13: the second suffix, 0..8w-1.
-bool BitNumber(long suffix, int width, long& bit) {
-    if (suffix < 0 || suffix >= 8L * width) return false;
+bool ModuleState::GroupBit(Call& c, int& port, int& width, long& bit) {
+    if (!Group(c, port, width)) return false;
+    const long suffix = c.match.suffixes[1];
+    if (suffix < 0 || suffix >= 8L * width) return c.Fail(-114);
     bit = suffix;
     return true;
 }
-
-}  // namespace
 
 void ModuleState::SetBit(Call& c) {
     int port = 0, width = 0;
     long bit = 0;
     bool value = false;
-    if (!Group(c, port, width)) return;
-    if (!BitNumber(c.match.suffixes[1], width, bit)) {
-        c.Fail(-114);
-        return;
-    }
-    if (!c.Count(1, 1) || !c.Bool(0, value)) return;
+    if (!GroupBit(c, port, width, bit) || !c.Count(1, 1) || !c.Bool(0, value)) return;
     std::uint8_t bytes[kMaxGroup];
     m_ports.ReadLatch(port, width, bytes);
     const auto mask = static_cast<std::uint8_t>(1u << (bit % 8));
@@ -576,47 +567,20 @@ void ModuleState::SetBit(Call& c) {
     m_ports.Source(port, width, bytes);
 }
 
-void ModuleState::BitQuery(Call& c) {
+void ModuleState::BitReply(Call& c, Reading reading) {
     int port = 0, width = 0;
     long bit = 0;
-    if (!Group(c, port, width)) return;
-    if (!BitNumber(c.match.suffixes[1], width, bit)) {
-        c.Fail(-114);
-        return;
-    }
-    if (!c.Count(0, 0)) return;
+    if (!GroupBit(c, port, width, bit) || !c.Count(0, 0)) return;
     std::uint8_t bytes[kMaxGroup];
-    m_ports.ReadLatch(port, width, bytes);
+    ReadGroup(reading, port, width, bytes);
     c.reply = BitOf(bytes, width, bit) ? "1" : "0";
 }
 
-void ModuleState::MonitorBit(Call& c) {
-    int port = 0, width = 0;
-    long bit = 0;
-    if (!Group(c, port, width)) return;
-    if (!BitNumber(c.match.suffixes[1], width, bit)) {
-        c.Fail(-114);
-        return;
-    }
-    if (!c.Count(0, 0)) return;
-    std::uint8_t bytes[kMaxGroup];
-    m_ports.Monitor(port, width, bytes);
-    c.reply = BitOf(bytes, width, bit) ? "1" : "0";
-}
+void ModuleState::BitQuery(Call& c) { BitReply(c, Reading::Latch); }
 
-void ModuleState::MeasureBit(Call& c) {
-    int port = 0, width = 0;
-    long bit = 0;
-    if (!Group(c, port, width)) return;
-    if (!BitNumber(c.match.suffixes[1], width, bit)) {
-        c.Fail(-114);
-        return;
-    }
-    if (!c.Count(0, 0)) return;
-    std::uint8_t bytes[kMaxGroup];
-    m_ports.Measure(port, width, bytes);
-    c.reply = BitOf(bytes, width, bit) ? "1" : "0";
-}
+void ModuleState::MonitorBit(Call& c) { BitReply(c, Reading::Monitor); }
+
+void ModuleState::MeasureBit(Call& c) { BitReply(c, Reading::Measure); }
 
 // ---- polarity, control line, flag, handshake ----
 
@@ -633,30 +597,31 @@ void ModuleState::DataPolarityQuery(Call& c) {
     c.reply = PolarityKeyword(m_ports.At(port).dataNegative);
 }
 
-void ModuleState::SetFlagPolarity(Call& c) {
+void ModuleState::SetLinePolarity(Call& c, LinePolarity negativeOf) {
     int port = 0;
     bool negative = false;
     if (!SinglePort(c, port) || !PolarityArgument(c, negative)) return;
-    m_ports.At(port).flagNegative = negative;
+    m_ports.At(port).*negativeOf = negative;
 }
 
-void ModuleState::FlagPolarityQuery(Call& c) {
+void ModuleState::LinePolarityQuery(Call& c, LinePolarity negativeOf) {
     int port = 0;
     if (!SinglePort(c, port) || !c.Count(0, 0)) return;
-    c.reply = PolarityKeyword(m_ports.At(port).flagNegative);
+    c.reply = PolarityKeyword(m_ports.At(port).*negativeOf);
+}
+
+void ModuleState::SetFlagPolarity(Call& c) { SetLinePolarity(c, &PortBank::Port::flagNegative); }
+
+void ModuleState::FlagPolarityQuery(Call& c) {
+    LinePolarityQuery(c, &PortBank::Port::flagNegative);
 }
 
 void ModuleState::SetControlPolarity(Call& c) {
-    int port = 0;
-    bool negative = false;
-    if (!SinglePort(c, port) || !PolarityArgument(c, negative)) return;
-    m_ports.At(port).controlNegative = negative;
+    SetLinePolarity(c, &PortBank::Port::controlNegative);
 }
 
 void ModuleState::ControlPolarityQuery(Call& c) {
-    int port = 0;
-    if (!SinglePort(c, port) || !c.Count(0, 0)) return;
-    c.reply = PolarityKeyword(m_ports.At(port).controlNegative);
+    LinePolarityQuery(c, &PortBank::Port::controlNegative);
 }
 
 void ModuleState::SetControl(Call& c) {
@@ -789,35 +754,30 @@ void ModuleState::DeleteAllTraces(Call& c) {
     if (c.Count(0, 0)) m_traces.DeleteAll();
 }
 
-void ModuleState::PlayTrace(Call& c) {
+void ModuleState::TransferTrace(Call& c, bool record) {
     int port = 0, width = 0;
     if (!Group(c, port, width) || !c.Count(1, 1)) return;
     TraceMemory::Trace* t = TraceArgument(c, 0);
     if (t == nullptr) return;
-    const std::size_t entries = t->bytes.size() / static_cast<std::size_t>(width);
+    const auto entryBytes = static_cast<std::size_t>(width);
+    const std::size_t entries = t->bytes.size() / entryBytes;
     if (entries == 0) {
         c.Fail(-221);
         return;
     }
     for (std::size_t e = 0; e < entries; ++e) {
-        m_ports.Source(port, width, t->bytes.data() + e * static_cast<std::size_t>(width));
+        std::uint8_t* entry = t->bytes.data() + e * entryBytes;
+        if (record) {
+            m_ports.Measure(port, width, entry);
+        } else {
+            m_ports.Source(port, width, entry);
+        }
     }
 }
 
-void ModuleState::RecordTrace(Call& c) {
-    int port = 0, width = 0;
-    if (!Group(c, port, width) || !c.Count(1, 1)) return;
-    TraceMemory::Trace* t = TraceArgument(c, 0);
-    if (t == nullptr) return;
-    const std::size_t entries = t->bytes.size() / static_cast<std::size_t>(width);
-    if (entries == 0) {
-        c.Fail(-221);
-        return;
-    }
-    for (std::size_t e = 0; e < entries; ++e) {
-        m_ports.Measure(port, width, t->bytes.data() + e * static_cast<std::size_t>(width));
-    }
-}
+void ModuleState::PlayTrace(Call& c) { TransferTrace(c, false); }
+
+void ModuleState::RecordTrace(Call& c) { TransferTrace(c, true); }
 
 // ---- system ----
 

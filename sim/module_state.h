@@ -103,7 +103,19 @@ private:
     void SetSelfTest(Call& c);
     void DeviceClear(Call& c);
 
+    // The shared bodies of the handlers that differ only in what they read or set.
+    enum class Reading { Latch, Measure, Monitor };
+    using LinePolarity = bool PortBank::Port::*;
+    void ReadGroup(Reading reading, int port, int width, std::uint8_t* bytes);
+    void DataQuery(Call& c, Reading reading);
+    void BitReply(Call& c, Reading reading);
+    void SetLinePolarity(Call& c, LinePolarity negativeOf);
+    void LinePolarityQuery(Call& c, LinePolarity negativeOf);
+    void TransferTrace(Call& c, bool record);
+
     bool Group(Call& c, int& port, int& width);
+    // Group and the bit suffix of the header, which must lie inside the group.
+    bool GroupBit(Call& c, int& port, int& width, long& bit);
     bool SinglePort(Call& c, int& port);
     bool PolarityArgument(Call& c, bool& negative);
     TraceMemory::Trace* TraceArgument(Call& c, std::size_t index);
