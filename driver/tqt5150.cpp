@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 #include <string>
 
@@ -118,6 +119,11 @@ ViInt32 ToInt32(long long value)
     return static_cast<ViInt32>(static_cast<ViUInt32>(value & 0xFFFFFFFFLL));
 }
 
+std::string MeasureQuery(ViInt16 port, Width width)
+{
+    return "MEAS:" + DataHeader(port, width) + "?";
+}
+
 ViStatus Measure16(ViSession vi, ViInt16 port, Width width, ViPInt16 value)
 {
     if (value == nullptr) {
@@ -125,7 +131,7 @@ ViStatus Measure16(ViSession vi, ViInt16 port, Width width, ViPInt16 value)
     }
     return WithSession(vi, [&](DriverSession& s) {
         long long field = 0;
-        const ViStatus status = QueryFields(s, "MEAS:" + DataHeader(port, width) + "?", 1, -32768, 65535, &field);
+        const ViStatus status = QueryFields(s, MeasureQuery(port, width), 1, -32768, 65535, &field);
         if (status >= VI_SUCCESS) {
             *value = static_cast<ViInt16>(static_cast<ViUInt16>(field & 0xFFFF));
         }
@@ -133,11 +139,48 @@ ViStatus Measure16(ViSession vi, ViInt16 port, Width width, ViPInt16 value)
     });
 }
 
-ViStatus Source(ViSession vi, ViInt16 port, Width width, const std::string& fields)
+// The 32-bit fields of a 4-, 8- or 12-byte group, most significant first, into `outputs` (the
+// entry point's parameters 3 to 5). No output is written unless the whole reply is good.
+ViStatus Measure32(ViSession vi, ViInt16 port, Width width, std::initializer_list<ViPInt32> outputs)
 {
-    return WithSession(vi, [&](DriverSession& s) { return s.Command(DataHeader(port, width) + " " + fields); });
+    constexpr ViStatus kMissingOutput[] = {VI_ERROR_PARAMETER3, VI_ERROR_PARAMETER4, VI_ERROR_PARAMETER5};
+    const ViStatus* missing = kMissingOutput;
+    for (const ViPInt32 output : outputs) {
+        if (output == nullptr) {
+            return *missing;
+        }
+        ++missing;
+    }
+    return WithSession(vi, [&](DriverSession& s) {
+        long long fields[3] = {};
+        const ViStatus status = QueryFields(s, MeasureQuery(port, width), outputs.size(), kInt32Min, kUInt32Max, fields);
+        if (status >= VI_SUCCESS) {
+            const long long* field = fields;
+            for (const ViPInt32 output : outputs) {
+                *output = ToInt32(*field++);
+            }
+        }
+        return status;
+    });
 }
 
+// "DIG:DATA<p>:<KW> <field>[,<field>...]".
+ViStatus Source(ViSession vi, ViInt16 port, Width width, std::initializer_list<ViInt32> fields)
+{
+    return WithSession(vi, [&](DriverSession& s) {
+        std::string command = DataHeader(port, width);
+        char separator = ' ';
+        for (const ViInt32 field : fields) {
+            command += separator;
+            command += std::to_string(field);
+            separator = ',';
+        }
+        return s.Command(command);
+    });
+}
+
+// "[SENS:]DIG:DATA<p>:<KW>:TRAC <name>": the module plays the trace out of the group, or
+// records the group into it.
 ViStatus TraceTransfer(ViSession vi, ViInt16 port, Width width, ViConstString name, bool record)
 {
     if (!tqt5150::IsSendableTraceName(name)) {
@@ -147,6 +190,61 @@ ViStatus TraceTransfer(ViSession vi, ViInt16 port, Width width, ViConstString na
         return s.Command(std::string(record ? "SENS:" : "") + DataHeader(port, width) + ":TRAC " +
                          tqt5150::QuoteTraceName(name));
     });
+}
+
+ViStatus RecordTrace(ViSession vi, ViInt16 port, Width width, ViConstString name)
+{
+    return TraceTransfer(vi, port, width, name, true);
+}
+
+ViStatus PlayTrace(ViSession vi, ViInt16 port, Width width, ViConstString name)
+{
+    return TraceTransfer(vi, port, width, name, false);
+}
+
+// A caller's query with one output: the query must be one message and the output present.
+ViStatus CheckQuery(ViConstString query, const void* output)
+{
+    if (!IsOneMessage(query)) {
+        return VI_ERROR_PARAMETER2;
+    }
+    if (output == nullptr) {
+        return VI_ERROR_PARAMETER3;
+    }
+    return VI_SUCCESS;
+}
+
+// A caller's integer query whose reply must lie in min..max; stored as the output's type
+// (a 32-bit output takes an unsigned reply as its two's complement).
+template <typename Output>
+ViStatus QueryIntegerOutput(ViSession vi, ViConstString query, long long min, long long max, Output* value)
+{
+    if (const ViStatus bad = CheckQuery(query, value); bad != VI_SUCCESS) {
+        return bad;
+    }
+    return WithSession(vi, [&](DriverSession& s) {
+        long long number = 0;
+        const ViStatus status = QueryInteger(s, query, min, max, number);
+        if (status >= VI_SUCCESS) {
+            *value = static_cast<Output>(ToInt32(number));
+        }
+        return status;
+    });
+}
+
+// A trace name, size and data buffer from a caller.
+ViStatus CheckTraceBlock(ViConstString name, ViInt32 size, const void* data)
+{
+    if (!tqt5150::IsSendableTraceName(name)) {
+        return VI_ERROR_PARAMETER2;
+    }
+    if (size < 0) {
+        return VI_ERROR_PARAMETER3;
+    }
+    if (data == nullptr && size > 0) {
+        return VI_ERROR_PARAMETER4;
+    }
+    return VI_SUCCESS;
 }
 
 }  // namespace
@@ -298,47 +396,18 @@ ViStatus tqt5150_cmdReal(ViSession vi, ViConstString command, ViReal64 value)
 
 ViStatus tqt5150_cmdInt16_Q(ViSession vi, ViConstString query, ViPInt16 value)
 {
-    if (!IsOneMessage(query)) {
-        return VI_ERROR_PARAMETER2;
-    }
-    if (value == nullptr) {
-        return VI_ERROR_PARAMETER3;
-    }
-    return WithSession(vi, [&](DriverSession& s) {
-        long long number = 0;
-        const ViStatus status = QueryInteger(s, query, -32768, 32767, number);
-        if (status >= VI_SUCCESS) {
-            *value = static_cast<ViInt16>(number);
-        }
-        return status;
-    });
+    return QueryIntegerOutput(vi, query, -32768, 32767, value);
 }
 
 ViStatus tqt5150_cmdInt32_Q(ViSession vi, ViConstString query, ViPInt32 value)
 {
-    if (!IsOneMessage(query)) {
-        return VI_ERROR_PARAMETER2;
-    }
-    if (value == nullptr) {
-        return VI_ERROR_PARAMETER3;
-    }
-    return WithSession(vi, [&](DriverSession& s) {
-        long long number = 0;
-        const ViStatus status = QueryInteger(s, query, kInt32Min, kUInt32Max, number);
-        if (status >= VI_SUCCESS) {
-            *value = ToInt32(number);
-        }
-        return status;
-    });
+    return QueryIntegerOutput(vi, query, kInt32Min, kUInt32Max, value);
 }
 
 ViStatus tqt5150_cmdReal64_Q(ViSession vi, ViConstString query, ViPReal64 value)
 {
-    if (!IsOneMessage(query)) {
-        return VI_ERROR_PARAMETER2;
-    }
-    if (value == nullptr) {
-        return VI_ERROR_PARAMETER3;
+    if (const ViStatus bad = CheckQuery(query, value); bad != VI_SUCCESS) {
+        return bad;
     }
     return WithSession(vi, [&](DriverSession& s) {
         std::string reply;
@@ -389,86 +458,43 @@ ViStatus tqt5150_measWord_Q(ViSession vi, ViInt16 port, ViPInt16 value)
 
 ViStatus tqt5150_measLword_Q(ViSession vi, ViInt16 port, ViPInt32 value)
 {
-    if (value == nullptr) {
-        return VI_ERROR_PARAMETER3;
-    }
-    return WithSession(vi, [&](DriverSession& s) {
-        long long field = 0;
-        const ViStatus status = QueryFields(s, "MEAS:" + DataHeader(port, kLword) + "?", 1, kInt32Min, kUInt32Max, &field);
-        if (status >= VI_SUCCESS) {
-            *value = ToInt32(field);
-        }
-        return status;
-    });
+    return Measure32(vi, port, kLword, {value});
 }
 
 ViStatus tqt5150_measLw64_Q(ViSession vi, ViInt16 port, ViPInt32 high, ViPInt32 low)
 {
-    if (high == nullptr) {
-        return VI_ERROR_PARAMETER3;
-    }
-    if (low == nullptr) {
-        return VI_ERROR_PARAMETER4;
-    }
-    return WithSession(vi, [&](DriverSession& s) {
-        long long fields[2] = {};
-        const ViStatus status = QueryFields(s, "MEAS:" + DataHeader(port, kLw64) + "?", 2, kInt32Min, kUInt32Max, fields);
-        if (status >= VI_SUCCESS) {
-            *high = ToInt32(fields[0]);
-            *low = ToInt32(fields[1]);
-        }
-        return status;
-    });
+    return Measure32(vi, port, kLw64, {high, low});
 }
 
 ViStatus tqt5150_measLw96_Q(ViSession vi, ViInt16 port, ViPInt32 bits95to64, ViPInt32 bits63to32,
                             ViPInt32 bits31to0)
 {
-    if (bits95to64 == nullptr) {
-        return VI_ERROR_PARAMETER3;
-    }
-    if (bits63to32 == nullptr) {
-        return VI_ERROR_PARAMETER4;
-    }
-    if (bits31to0 == nullptr) {
-        return VI_ERROR_PARAMETER5;
-    }
-    return WithSession(vi, [&](DriverSession& s) {
-        long long fields[3] = {};
-        const ViStatus status = QueryFields(s, "MEAS:" + DataHeader(port, kLw96) + "?", 3, kInt32Min, kUInt32Max, fields);
-        if (status >= VI_SUCCESS) {
-            *bits95to64 = ToInt32(fields[0]);
-            *bits63to32 = ToInt32(fields[1]);
-            *bits31to0 = ToInt32(fields[2]);
-        }
-        return status;
-    });
+    return Measure32(vi, port, kLw96, {bits95to64, bits63to32, bits31to0});
 }
 
 ViStatus tqt5150_sourByte(ViSession vi, ViInt16 port, ViInt16 value)
 {
-    return Source(vi, port, kByte, std::to_string(value));
+    return Source(vi, port, kByte, {value});
 }
 
 ViStatus tqt5150_sourWord(ViSession vi, ViInt16 port, ViInt16 value)
 {
-    return Source(vi, port, kWord, std::to_string(value));
+    return Source(vi, port, kWord, {value});
 }
 
 ViStatus tqt5150_sourLword(ViSession vi, ViInt16 port, ViInt32 value)
 {
-    return Source(vi, port, kLword, std::to_string(value));
+    return Source(vi, port, kLword, {value});
 }
 
 ViStatus tqt5150_sourLw64(ViSession vi, ViInt16 port, ViInt32 high, ViInt32 low)
 {
-    return Source(vi, port, kLw64, std::to_string(high) + "," + std::to_string(low));
+    return Source(vi, port, kLw64, {high, low});
 }
 
 ViStatus tqt5150_sourLw96(ViSession vi, ViInt16 port, ViInt32 bits95to64, ViInt32 bits63to32, ViInt32 bits31to0)
 {
-    return Source(vi, port, kLw96,
-                  std::to_string(bits95to64) + "," + std::to_string(bits63to32) + "," + std::to_string(bits31to0));
+    return Source(vi, port, kLw96, {bits95to64, bits63to32, bits31to0});
 }
 
 ViStatus tqt5150_traceDef(ViSession vi, ViConstString name, ViInt32 size, ViInt16 fill)
@@ -526,14 +552,8 @@ ViStatus tqt5150_traceCat_Q(ViSession vi, ViChar catalog[])
 
 ViStatus tqt5150_traceData(ViSession vi, ViConstString name, ViInt32 size, ViConstBuf data)
 {
-    if (!tqt5150::IsSendableTraceName(name)) {
-        return VI_ERROR_PARAMETER2;
-    }
-    if (size < 0) {
-        return VI_ERROR_PARAMETER3;
-    }
-    if (data == nullptr && size > 0) {
-        return VI_ERROR_PARAMETER4;
+    if (const ViStatus bad = CheckTraceBlock(name, size, data); bad != VI_SUCCESS) {
+        return bad;
     }
     return WithSession(vi, [&](DriverSession& s) {
         const std::string_view payload(reinterpret_cast<const char*>(data), static_cast<std::size_t>(size));
@@ -543,14 +563,8 @@ ViStatus tqt5150_traceData(ViSession vi, ViConstString name, ViInt32 size, ViCon
 
 ViStatus tqt5150_traceData_Q(ViSession vi, ViConstString name, ViInt32 size, ViBuf data)
 {
-    if (!tqt5150::IsSendableTraceName(name)) {
-        return VI_ERROR_PARAMETER2;
-    }
-    if (size < 0) {
-        return VI_ERROR_PARAMETER3;
-    }
-    if (data == nullptr && size > 0) {
-        return VI_ERROR_PARAMETER4;
+    if (const ViStatus bad = CheckTraceBlock(name, size, data); bad != VI_SUCCESS) {
+        return bad;
     }
     return WithSession(vi, [&](DriverSession& s) {
         std::string reply;
@@ -569,54 +583,15 @@ ViStatus tqt5150_traceData_Q(ViSession vi, ViConstString name, ViInt32 size, ViB
     });
 }
 
-ViStatus tqt5150_measByteTrace(ViSession vi, ViInt16 port, ViConstString name)
-{
-    return TraceTransfer(vi, port, kByte, name, true);
-}
-
-ViStatus tqt5150_measWordTrace(ViSession vi, ViInt16 port, ViConstString name)
-{
-    return TraceTransfer(vi, port, kWord, name, true);
-}
-
-ViStatus tqt5150_measLwordTrace(ViSession vi, ViInt16 port, ViConstString name)
-{
-    return TraceTransfer(vi, port, kLword, name, true);
-}
-
-ViStatus tqt5150_measLw64Trace(ViSession vi, ViInt16 port, ViConstString name)
-{
-    return TraceTransfer(vi, port, kLw64, name, true);
-}
-
-ViStatus tqt5150_measLw96Trace(ViSession vi, ViInt16 port, ViConstString name)
-{
-    return TraceTransfer(vi, port, kLw96, name, true);
-}
-
-ViStatus tqt5150_sourByteTrace(ViSession vi, ViInt16 port, ViConstString name)
-{
-    return TraceTransfer(vi, port, kByte, name, false);
-}
-
-ViStatus tqt5150_sourWordTrace(ViSession vi, ViInt16 port, ViConstString name)
-{
-    return TraceTransfer(vi, port, kWord, name, false);
-}
-
-ViStatus tqt5150_sourLwordTrace(ViSession vi, ViInt16 port, ViConstString name)
-{
-    return TraceTransfer(vi, port, kLword, name, false);
-}
-
-ViStatus tqt5150_sourLw64Trace(ViSession vi, ViInt16 port, ViConstString name)
-{
-    return TraceTransfer(vi, port, kLw64, name, false);
-}
-
-ViStatus tqt5150_sourLw96Trace(ViSession vi, ViInt16 port, ViConstString name)
-{
-    return TraceTransfer(vi, port, kLw96, name, false);
-}
+ViStatus tqt5150_measByteTrace(ViSession vi, ViInt16 port, ViConstString name) { return RecordTrace(vi, port, kByte, name); }
+ViStatus tqt5150_measWordTrace(ViSession vi, ViInt16 port, ViConstString name) { return RecordTrace(vi, port, kWord, name); }
+ViStatus tqt5150_measLwordTrace(ViSession vi, ViInt16 port, ViConstString name) { return RecordTrace(vi, port, kLword, name); }
+ViStatus tqt5150_measLw64Trace(ViSession vi, ViInt16 port, ViConstString name) { return RecordTrace(vi, port, kLw64, name); }
+ViStatus tqt5150_measLw96Trace(ViSession vi, ViInt16 port, ViConstString name) { return RecordTrace(vi, port, kLw96, name); }
+ViStatus tqt5150_sourByteTrace(ViSession vi, ViInt16 port, ViConstString name) { return PlayTrace(vi, port, kByte, name); }
+ViStatus tqt5150_sourWordTrace(ViSession vi, ViInt16 port, ViConstString name) { return PlayTrace(vi, port, kWord, name); }
+ViStatus tqt5150_sourLwordTrace(ViSession vi, ViInt16 port, ViConstString name) { return PlayTrace(vi, port, kLword, name); }
+ViStatus tqt5150_sourLw64Trace(ViSession vi, ViInt16 port, ViConstString name) { return PlayTrace(vi, port, kLw64, name); }
+ViStatus tqt5150_sourLw96Trace(ViSession vi, ViInt16 port, ViConstString name) { return PlayTrace(vi, port, kLw96, name); }
 
 }  // extern "C"
