@@ -3,11 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "tests/app/app_fixture.h"
+#include "tools/scenario/module_command_log.h"
 #include "tools/scenario/scenario_script.h"
 
 namespace {
@@ -22,12 +29,45 @@ struct SRun {
     std::string log;
 };
 
-SRun RunScenario(const std::string& text) {
-    CScenarioRunner runner("/tmp", "/opt/sfp/bin");
+SRun RunScenario(const std::string& text, const std::string& binDir = "/opt/sfp/bin") {
+    CScenarioRunner runner("/tmp", binDir);
     std::ostringstream log;
     const bool ok = runner.RunText("test.scn", text, log);
     return {ok, log.str()};
 }
+
+// The folder of this test program, where the build puts our VISA and driver libraries too.
+std::string ProgramFolder() {
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+}
+
+// A live start on one simulated module in process: our VISA library over a bus configuration
+// written for the test, and the driver next to the test program.
+class ScenarioScpi : public testing::Test {
+protected:
+    void SetUp() override {
+        m_bin = ProgramFolder();
+        if (!std::filesystem::exists(m_bin + "/libsfpvisa.so") ||
+            !std::filesystem::exists(m_bin + "/libtqt5150.so"))
+            GTEST_SKIP() << "the VISA and driver libraries are not built";
+        m_bus = testing::TempDir() + "sfp_scenario_scpi.conf";
+        std::ofstream(m_bus) << "GPIB-VXI0::24::INSTR slot=4 manf=0xF5C model=0x515 backend=sim\n";
+    }
+    void TearDown() override {
+        if (!m_bus.empty()) std::remove(m_bus.c_str());
+    }
+
+    SRun Live(const std::string& lines) {
+        return RunScenario("env SFP_VISA_LIBRARY=${BIN}/libsfpvisa.so\n"
+                           "env SFP_DRIVER_LIBRARY=${BIN}/libtqt5150.so\n"
+                           "env SFP_BUS_CONFIG=" + m_bus + "\n"
+                           "start\n" + lines,
+                           m_bin);
+    }
+
+    std::string m_bin;
+    std::string m_bus;
+};
 
 }  // namespace
 
@@ -132,4 +172,113 @@ TEST(ScenarioRunner, ExitEndsTheProgramAndLaterInputFails) {
         RunScenario(std::string(kStart) + "menu System Exit\nexpect running no\nclick 1063\n");
     EXPECT_FALSE(run.ok);
     EXPECT_NE(run.log.find("the program has ended"), std::string::npos) << run.log;
+}
+
+TEST(ScenarioRunner, ScpiNeedsTheLiveInstrument) {
+    const SRun expect = RunScenario(std::string(kStart) + "expect scpi \"*RST\"\n");
+    EXPECT_FALSE(expect.ok);
+    EXPECT_EQ(expect.log,
+              "test.scn:4: expect scpi: the instrument is not live, so no module receives "
+              "commands\n");
+    const SRun clear = RunScenario(std::string(kStart) + "clear scpi\n");
+    EXPECT_NE(clear.log.find("test.scn:4: clear scpi: the instrument is not live"),
+              std::string::npos)
+        << clear.log;
+}
+
+TEST(ScenarioRunner, ScpiLinesAreCheckedBeforeTheModuleIsAsked) {
+    EXPECT_NE(RunScenario(std::string(kStart) + "expect scpi\n").log.find("usage: expect scpi"),
+              std::string::npos);
+    EXPECT_NE(RunScenario(std::string(kStart) + "expect scpi DIG:CONT0\n")
+                  .log.find("usage: expect scpi"),
+              std::string::npos);
+    EXPECT_NE(RunScenario(std::string(kStart) + "expect scpi none \"*RST\"\n")
+                  .log.find("usage: expect scpi"),
+              std::string::npos);
+    EXPECT_NE(RunScenario(std::string(kStart) + "clear scpi now\n").log.find("usage: clear scpi"),
+              std::string::npos);
+}
+
+TEST(ModuleCommandLog, DropsOnlyTheAppendedStatusQuery) {
+    EXPECT_EQ(CModuleCommandLog::WithoutStatusQuery("DIG:CONT0 1;*STB?"), "DIG:CONT0 1");
+    EXPECT_EQ(CModuleCommandLog::WithoutStatusQuery("*STB?"), "*STB?");
+    EXPECT_EQ(CModuleCommandLog::WithoutStatusQuery("*STB?;*STB?"), "*STB?");
+    EXPECT_EQ(CModuleCommandLog::WithoutStatusQuery("DIG:CONT0 1"), "DIG:CONT0 1");
+}
+
+TEST(ModuleCommandLog, ModuleOverTcpIsNotReachable) {
+    const std::string visa = ProgramFolder() + "/libsfpvisa.so";
+    if (!std::filesystem::exists(visa)) GTEST_SKIP() << "the VISA library is not built";
+    // A listening socket on the loopback address that accepts nothing stands for a module
+    // served over TCP: the connection opens, but no module is in this process.
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string descriptor =
+        "TCPIP0::127.0.0.1::" + std::to_string(ntohs(address.sin_port)) + "::SOCKET";
+
+    CModuleCommandLog log;
+    EXPECT_EQ(log.Attach(visa, descriptor),
+              descriptor + " is not a module simulated in this process");
+    EXPECT_FALSE(log.IsAttached());
+    EXPECT_FALSE(log.Take().has_value());
+    EXPECT_NE(log.Attach("/nonexistent/libvisa.so", descriptor).find("cannot load"),
+              std::string::npos);
+    close(listener);
+}
+
+TEST_F(ScenarioScpi, CommandsAreTakenOldestFirstFromStartUp) {
+    const SRun run = Live("expect scpi \"*RST\"\n"
+                          "expect scpi none\n"
+                          "click 1064\n"
+                          "click 1066\n"
+                          "expect scpi \"DIG:DATA0:BYTE:POL NEG\" \"DIG:CONT0:POL NEG\"\n"
+                          "expect scpi none\n");
+    EXPECT_TRUE(run.ok) << run.log;
+    EXPECT_EQ(run.log, "");
+}
+
+TEST_F(ScenarioScpi, MismatchNamesLineExpectedAndActual) {
+    const SRun run = Live("clear scpi\n"
+                          "click 1067\n"
+                          "expect scpi \"DIG:CONT0 0\"\n");
+    EXPECT_FALSE(run.ok);
+    EXPECT_EQ(run.log, "test.scn:7: expect scpi: expected \"DIG:CONT0 0\", got \"DIG:CONT0 1\"\n");
+
+    const SRun second = Live("clear scpi\nclick 1067\nexpect scpi \"DIG:CONT0 1\" \"*RST\"\n");
+    EXPECT_FALSE(second.ok);
+    EXPECT_EQ(second.log, "test.scn:7: expect scpi (2 of 2): expected \"*RST\", got no command\n");
+}
+
+TEST_F(ScenarioScpi, NoneListsWhatWasSentWithQuotesEscaped) {
+    const SRun run = Live("menu Panels \"Trace Panel\"\n"
+                          "clear scpi\n"
+                          "type 1076 \"alpha\"\n"
+                          "key enter\n"
+                          "click 1083\n"
+                          "expect scpi none\n");
+    EXPECT_FALSE(run.ok);
+    EXPECT_NE(run.log.find("test.scn:10: expect scpi none: expected no command, got "),
+              std::string::npos)
+        << run.log;
+    // A report that holds a name in quotes can be copied back into a scenario line.
+    EXPECT_NE(run.log.find("\"TRAC:DEF \\\"ALPHA\\\",1,0\""), std::string::npos) << run.log;
+}
+
+TEST_F(ScenarioScpi, ClearSkipsWhatIsUnreadAndLaterCommandsStillCount) {
+    const SRun run = Live("click 1064\n"
+                          "clear scpi\n"
+                          "expect scpi none\n"
+                          "click 1068\n"
+                          "expect scpi \"MEAS:DIG:FLAG0?\"\n"
+                          "menu System Exit\n"
+                          "expect running no\n"
+                          "expect scpi none\n");
+    EXPECT_TRUE(run.ok) << run.log;
 }

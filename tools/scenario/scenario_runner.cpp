@@ -12,6 +12,7 @@
 #include "framework/frame_wnd.h"
 #include "framework/headless/headless_presenter.h"
 #include "framework/text_format.h"
+#include "instrument/discovery.h"
 #include "panels/display_button.h"
 #include "panels/frame_static.h"
 #include "panels/main/main_panel_dlg.h"
@@ -24,6 +25,17 @@ namespace {
 
 std::string Quote(const std::string& text) {
     return "\"" + text + "\"";
+}
+
+// A module command as a scenario line writes it: in double quotes, with \" and \\ inside, so a
+// failure report can be copied into the file as it stands.
+std::string QuoteCommand(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
 }
 
 // "&Self Test " -> "Self Test": menu texts are compared without mnemonics and outer blanks.
@@ -154,6 +166,9 @@ bool CScenarioRunner::Run(const CScenarioScript& script, std::ostream& log) {
     if (!m_failed) CheckEnd();
     m_app.reset();
     m_presenter = nullptr;
+    // After the program: its shutdown may still talk to the module, and the module lives as
+    // long as any session on it.
+    m_scpi.Detach();
     RestoreEnvironment();
     m_script = nullptr;
     return !m_failed;
@@ -307,6 +322,7 @@ void CScenarioRunner::Execute(const SScenarioLine& line) {
     if (verb == "menu") return Menu(line);
     if (verb == "answer") return Answer(line);
     if (verb == "snapshot") return Snapshot(line);
+    if (verb == "clear") return ClearScpi(line);
     if (verb == "click" || verb == "dblclick" || verb == "rclick" || verb == "focus" ||
         verb == "type" || verb == "key" || verb == "select" || verb == "scroll" ||
         verb == "bgclick") {
@@ -523,10 +539,67 @@ void CScenarioRunner::Snapshot(const SScenarioLine& line) {
     if (!m_presenter->SavePng(*window, path)) Fail("cannot write " + path);
 }
 
-void CScenarioRunner::ExpectScpi(const SScenarioLine& /*line*/) {
-    // The commands the simulated module received come with the live instrument; until then
-    // a scenario that asks for them fails plainly rather than passing unchecked.
-    Fail("expect scpi: no simulated module is attached to this run");
+bool CScenarioRunner::ReachModule(const std::string& what) {
+    if (m_scpi.IsAttached()) return true;
+    if (m_app != nullptr && !m_app->HasInstrument() &&
+        (m_app->GetMainWnd() == nullptr || !m_app->GetMainWnd()->IsWindow())) {
+        Fail(what + ": the program ended before the module's commands were first read");
+        return false;
+    }
+    if (m_app == nullptr || !m_app->HasInstrument() || m_app->GetInstrument().sessionValid == 0) {
+        Fail(what + ": the instrument is not live, so no module receives commands");
+        return false;
+    }
+    const std::string reason = m_scpi.Attach(VisaLibraryName(), m_app->m_strResourceName);
+    if (!reason.empty()) {
+        Fail(what + ": " + reason + " (commands can be read only from a module simulated in " +
+             "this process)");
+        return false;
+    }
+    return true;
+}
+
+void CScenarioRunner::ExpectScpi(const SScenarioLine& line) {
+    constexpr const char* kUsage = "expect scpi \"command\" ...|none";
+    if (!RequireWords(line, 3, kUsage)) return;
+    const bool none = line.words.size() == 3 && !line.words[2].quoted &&
+                      line.words[2].text == "none";
+    if (!none) {
+        for (std::size_t i = 2; i < line.words.size(); ++i) {
+            if (!line.words[i].quoted) return Fail(std::string("usage: ") + kUsage);
+        }
+    }
+    if (!ReachModule("expect scpi")) return;
+
+    if (none) {
+        const auto& unread = m_scpi.Unread();
+        if (unread.empty()) return;
+        constexpr std::size_t kShown = 5;
+        std::string listed;
+        for (std::size_t i = 0; i < unread.size() && i < kShown; ++i)
+            listed += (i == 0 ? "" : ", ") + QuoteCommand(unread[i]);
+        if (unread.size() > kShown)
+            listed += " and " + std::to_string(unread.size() - kShown) + " more";
+        return Mismatch("expect scpi none", "no command", listed);
+    }
+    const std::size_t count = line.words.size() - 2;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string& expected = line.words[i + 2].text;
+        const std::string label =
+            count == 1 ? std::string("expect scpi")
+                       : "expect scpi (" + std::to_string(i + 1) + " of " +
+                             std::to_string(count) + ")";
+        const auto actual = m_scpi.Take();
+        if (!actual) return Mismatch(label, QuoteCommand(expected), "no command");
+        if (*actual != expected)
+            return Mismatch(label, QuoteCommand(expected), QuoteCommand(*actual));
+    }
+}
+
+void CScenarioRunner::ClearScpi(const SScenarioLine& line) {
+    if (line.words.size() != 2 || line.words[1].text != "scpi") return Fail("usage: clear scpi");
+    if (!ReachModule("clear scpi")) return;
+    m_scpi.Clear();
 }
 
 void CScenarioRunner::Expect(const SScenarioLine& line) {

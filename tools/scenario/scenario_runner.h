@@ -9,6 +9,7 @@
 
 #include "framework/keyboard_state.h"
 #include "framework/types.h"
+#include "tools/scenario/module_command_log.h"
 #include "tools/scenario/scenario_script.h"
 
 class CSfpApp;
@@ -54,6 +55,7 @@ private:
     void Expect(const SScenarioLine& line);
     void Snapshot(const SScenarioLine& line);
     void ExpectScpi(const SScenarioLine& line);
+    void ClearScpi(const SScenarioLine& line);
     void CheckEnd();
 
     // Helpers.
@@ -67,6 +69,9 @@ private:
     CWnd* BackgroundWindow() const;
     ModifierState ParseModifiers(const SScenarioLine& line, std::size_t from);
     void RestoreEnvironment();
+    // Reaches the simulated module behind the live instrument for `what`; fails the file with
+    // the reason when there is none.
+    bool ReachModule(const std::string& what);
 
     std::string m_snapshotDir;
     std::string m_binDir;
@@ -85,4 +90,5 @@ private:
     std::unique_ptr<CSfpApp> m_app;
     CHeadlessPresenter* m_presenter = nullptr;
     std::map<std::string, std::optional<std::string>> m_savedEnv;
+    CModuleCommandLog m_scpi;
 };
