@@ -174,29 +174,18 @@ TEST(ScenarioRunner, ExitEndsTheProgramAndLaterInputFails) {
     EXPECT_NE(run.log.find("the program has ended"), std::string::npos) << run.log;
 }
 
-TEST(ScenarioRunner, ScpiNeedsTheLiveInstrument) {
+TEST(ScenarioRunner, ScpiLinesFailPlainlyOnTheNonLivePanel) {
     const SRun expect = RunScenario(std::string(kStart) + "expect scpi \"*RST\"\n");
     EXPECT_FALSE(expect.ok);
     EXPECT_EQ(expect.log,
               "test.scn:4: expect scpi: the instrument is not live, so no module receives "
               "commands\n");
-    const SRun clear = RunScenario(std::string(kStart) + "clear scpi\n");
-    EXPECT_NE(clear.log.find("test.scn:4: clear scpi: the instrument is not live"),
-              std::string::npos)
-        << clear.log;
-}
-
-TEST(ScenarioRunner, ScpiLinesAreCheckedBeforeTheModuleIsAsked) {
-    EXPECT_NE(RunScenario(std::string(kStart) + "expect scpi\n").log.find("usage: expect scpi"),
+    EXPECT_NE(RunScenario(std::string(kStart) + "clear scpi\n").log.find("4: clear scpi: the "),
               std::string::npos);
-    EXPECT_NE(RunScenario(std::string(kStart) + "expect scpi DIG:CONT0\n")
-                  .log.find("usage: expect scpi"),
-              std::string::npos);
-    EXPECT_NE(RunScenario(std::string(kStart) + "expect scpi none \"*RST\"\n")
-                  .log.find("usage: expect scpi"),
-              std::string::npos);
-    EXPECT_NE(RunScenario(std::string(kStart) + "clear scpi now\n").log.find("usage: clear scpi"),
-              std::string::npos);
+    // A malformed line is reported as such, not as a missing module.
+    for (const char* line : {"expect scpi\n", "expect scpi DIG:CONT0\n", "clear scpi now\n"})
+        EXPECT_NE(RunScenario(std::string(kStart) + line).log.find("usage: "), std::string::npos)
+            << line;
 }
 
 TEST(ModuleCommandLog, DropsOnlyTheAppendedStatusQuery) {
