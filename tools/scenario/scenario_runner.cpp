@@ -552,8 +552,7 @@ bool CScenarioRunner::ReachModule(const std::string& what) {
     }
     const std::string reason = m_scpi.Attach(VisaLibraryName(), m_app->m_strResourceName);
     if (!reason.empty()) {
-        Fail(what + ": " + reason + " (commands can be read only from a module simulated in " +
-             "this process)");
+        Fail(what + ": " + reason);
         return false;
     }
     return true;
