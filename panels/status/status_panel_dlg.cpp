@@ -47,8 +47,8 @@ bool CStatusPanelDlg::OnInitDialog() {
 }
 
 void CStatusPanelDlg::OnReadErrorQueue() {
-    // The error query never raises: a failure inside it has already been reported by the
-    // instrument. Should one arrive anyway it is reported like any other failure.
+    // The error query never raises. Should a failure arrive anyway it is reported like any
+    // other failure.
     int code = 0;
     std::string message;
     CInstrument& instrument = GetInstrument();
@@ -56,6 +56,14 @@ void CStatusPanelDlg::OnReadErrorQueue() {
         instrument.ErrorQuery(code, message);
     } catch (const CUserException&) {
         ReportInstrumentError(instrument.GetLastStatus());
+        return;
+    }
+    // A query that failed read no entry: its "0" would tell the user the queue is empty. The
+    // displays keep what they showed, and the failure is reported, except a time-out, which
+    // the instrument has already shown.
+    const int status = instrument.GetLastStatus();
+    if (status < 0) {
+        if (status != kStatusTimeout) ReportInstrumentError(status);
         return;
     }
     m_errorNumber->SetText(FormatText("%ld", static_cast<long>(code)));
