@@ -323,7 +323,6 @@ public:
         ASSERT_TRUE(m_ui->MessageBoxTexts().empty())
             << "start-up showed " << m_ui->MessageBoxTexts().front();
         ASSERT_EQ(PanelName(), "Main Panel");
-        m_boxesSeen = m_ui->MessageBoxes().size();
     }
 
     // One random action, maybe under a fault, then every check.
@@ -366,7 +365,6 @@ public:
         CheckProgramState(unanswered0);
         CheckBoxes(fault, timeOutMet, dropMet, boxes0, reports0, own0, beeps0);
         if (metNow) m_hiddenErrorsPossible = true;
-        m_boxesSeen = m_ui->MessageBoxes().size();
         if (index % kCheckpointEvery == kCheckpointEvery - 1) Checkpoint();
     }
 
@@ -388,7 +386,6 @@ public:
         m_entriesMaybeLost = 0;
         EXPECT_EQ(m_ui->MessageBoxes().size(), boxes0) << Where() << ": reading the queue showed "
                                                        << m_ui->MessageBoxes().back().text;
-        m_boxesSeen = m_ui->MessageBoxes().size();
     }
 
     // The instrument after the soak: the faults cleared, it must work as after start-up.
@@ -521,8 +518,7 @@ private:
     }
 
     void Menu(unsigned command) {
-        m_detail = "menu " + std::to_string(command);
-        m_ui->ChooseMenuCommand(command);
+        EXPECT_TRUE(m_ui->ChooseMenuCommand(command)) << Where() << ": no menu item " << command;
     }
 
     void With(ModifierState mods, const std::function<void()>& input) {
@@ -645,7 +641,11 @@ private:
         {"menu Main Panel", [this] { Menu(ID_MAIN_PANEL); }},
         {"menu Trace Panel", [this] { Menu(ID_TRACE_PANEL); }},
         {"menu Status", [this] { Menu(ID_STATUS_PANEL); }},
-        {"menu Help Contents", [this] { Menu(ID_HELP_CONTENTS); }},
+        {"menu Help Contents", [this] {
+             const std::size_t asked = m_ui->HelpRequests().size();
+             Menu(ID_HELP_CONTENTS);
+             EXPECT_EQ(m_ui->HelpRequests().size(), asked + 1) << Where() << ": help was not asked for";
+         }},
         {"menu About", [this] {
              m_answer = static_cast<EAnswer>(Pick(3));
              Menu(ID_APP_ABOUT_CMD);
@@ -988,7 +988,6 @@ private:
     EAnswer m_answer = EAnswer::ok;
     bool m_typed = false;
     bool m_hiddenErrorsPossible = false;  // a fault met since the error queue was last empty  // the action typed text
-    std::size_t m_boxesSeen = 0;
     int m_owedMarkers = 0;       // armed module errors not yet shown to the user
     int m_entriesMaybeLost = 0;  // queue entries a fault may have swallowed since the last checkpoint
     int m_errorQueries = 0;      // error queue queries the module executed
