@@ -28,8 +28,9 @@ bool ParseErrorReply(std::string_view unit, int& code, std::string& text);
 // nothing for NaN and infinities.
 std::optional<std::string> FormatReal(double value);
 
-// A trace name the command syntax can carry inside double quotes: not empty, printable ASCII,
-// no double quote. Everything else (length, first character) is the module's to judge.
+// A trace name the command syntax can carry inside double quotes: printable ASCII, no double
+// quote. Everything else (empty, length, first character) is the module's to judge, so the user
+// hears the module's own reason rather than a bare parameter failure.
 bool IsSendableTraceName(const char* name);
 std::string QuoteTraceName(const char* name);
 
