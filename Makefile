@@ -47,16 +47,13 @@ bench: configure
 	@python3 scripts/bench-table $(BUILD)/bench-results/*.json
 
 # The whole test suite once more, built with clang under AddressSanitizer and
-# UndefinedBehaviorSanitizer, in its own build folder. The sanitizer runtime is linked as a shared
-# library so that our dlopen()ed VISA and driver libraries share it with the programs.
+# UndefinedBehaviorSanitizer, in its own build folder. The sanitizer runtime is linked into each
+# program; our dlopen()ed VISA and driver libraries take it from the program that loads them.
 SANITIZE_BUILD ?= build-sanitize
-SANITIZER_RT   := $(shell clang++ -print-file-name=libclang_rt.asan-x86_64.so 2>/dev/null)
-SANITIZE_LINK  := -shared-libasan -Wl,-rpath,$(dir $(SANITIZER_RT))
 test-sanitize: deps
 	@cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  -DSFP_SANITIZE=ON -DSFP_BENCH=OFF -DSFP_WERROR=$(WERROR) -DCMAKE_CXX_FLAGS=-D_GLIBCXX_ASSERTIONS \
-	  "-DCMAKE_EXE_LINKER_FLAGS=$(SANITIZE_LINK)" "-DCMAKE_SHARED_LINKER_FLAGS=$(SANITIZE_LINK)" \
-	  "-DCMAKE_MODULE_LINKER_FLAGS=$(SANITIZE_LINK)" $(CMAKE_FLAGS) >/dev/null
+	  $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	@cd $(SANITIZE_BUILD) && \
 	  ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:strict_init_order=1 \

@@ -19,3 +19,14 @@ function(sfp_add_benchmark name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   set_property(GLOBAL APPEND PROPERTY SFP_BENCHMARKS ${name})
 endfunction()
+
+# sfp_seal_shared_library(<target>)
+# A library loaded at run time by dlopen(): the static libraries linked into it stay private, and
+# every symbol it needs must be resolved when it is linked. In a sanitizer build the sanitizer
+# runtime lives in the program that loads the library, so its symbols are left for the loader.
+function(sfp_seal_shared_library target)
+  target_link_options(${target} PRIVATE "LINKER:--exclude-libs,ALL")
+  if(NOT SFP_SANITIZE)
+    target_link_options(${target} PRIVATE "LINKER:--no-undefined")
+  endif()
+endfunction()
