@@ -349,7 +349,7 @@ public:
 
         m_slowest = std::max(m_slowest, std::chrono::steady_clock::now() - start);
         const sim::Faults left = m_module->GetFaults();
-        const bool timeOutMet = fault == EFault::timeOut && left.noReplyCount == 0;
+        const bool timeOutMet = fault == EFault::timeOut && left.noReplyCount < m_armedNoReply;
         const bool dropMet = fault == EFault::drop && !left.dropConnection;
         m_module->ClearFaults();
         if (timeOutMet) ++m_faultsMet[static_cast<int>(EFault::timeOut)];
@@ -492,9 +492,16 @@ private:
     EFault ArmFault() {
         const int roll = static_cast<int>(Pick(100));
         EFault fault = EFault::none;
+        m_armedNoReply = 0;
         if (roll < 8) {
+            // Now and then two replies are lost, or a module error waits in the queue as well.
             fault = EFault::timeOut;
-            m_module->SetFaults(sim::Faults{.noReplyCount = 1});
+            m_armedNoReply = roll < 2 ? 2 : 1;
+            m_module->SetFaults(sim::Faults{.noReplyCount = m_armedNoReply});
+            if (roll == 2) {
+                Send(kMarkerCommand);
+                ++m_owedMarkers;
+            }
         } else if (roll < 14) {
             fault = EFault::queuedError;
             Send(kMarkerCommand);
@@ -988,6 +995,7 @@ private:
     EAnswer m_answer = EAnswer::ok;
     bool m_typed = false;
     bool m_hiddenErrorsPossible = false;  // a fault met since the error queue was last empty  // the action typed text
+    int m_armedNoReply = 0;      // replies the module is to swallow in this step
     int m_owedMarkers = 0;       // armed module errors not yet shown to the user
     int m_entriesMaybeLost = 0;  // queue entries a fault may have swallowed since the last checkpoint
     int m_errorQueries = 0;      // error queue queries the module executed
