@@ -472,6 +472,7 @@ public:
     std::size_t MessageBoxCount() const { return m_ui->MessageBoxes().size(); }
     int PanelSwitches() const { return m_panelSwitches; }
     int MarkersShown() const { return m_markersShown; }
+    int MarkersArmed() const { return m_markersArmed; }
     std::chrono::steady_clock::duration Slowest() const { return m_slowest; }
 
 private:
@@ -501,11 +502,13 @@ private:
             if (roll == 2) {
                 Send(kMarkerCommand);
                 ++m_owedMarkers;
+                ++m_markersArmed;
             }
         } else if (roll < 14) {
             fault = EFault::queuedError;
             Send(kMarkerCommand);
             ++m_owedMarkers;
+            ++m_markersArmed;
         } else if (roll < 17) {
             fault = EFault::drop;
             m_module->SetFaults(sim::Faults{.dropConnection = true});
@@ -1000,6 +1003,7 @@ private:
     int m_entriesMaybeLost = 0;  // queue entries a fault may have swallowed since the last checkpoint
     int m_errorQueries = 0;      // error queue queries the module executed
     int m_markersShown = 0;
+    int m_markersArmed = 0;
     int m_panelSwitches = 0;
     std::vector<int> m_faultsArmed = std::vector<int>(5, 0);
     std::vector<int> m_faultsMet = std::vector<int>(5, 0);
@@ -1030,7 +1034,7 @@ TEST(PanelFaultSoak, RandomUserActionsWithInjectedFaultsReachTheUserAndLeaveTheI
                 "errors queued %d, other %d; %zu message boxes, %d panel switches; slowest action %lld ms\n",
                 seed, steps, soak.Faults(EFault::timeOut, false), soak.Faults(EFault::timeOut, true),
                 soak.Faults(EFault::drop, false), soak.Faults(EFault::drop, true),
-                soak.Faults(EFault::queuedError, false), soak.MarkersShown(), soak.Faults(EFault::slowReply, false),
+                soak.MarkersArmed(), soak.MarkersShown(), soak.Faults(EFault::slowReply, false),
                 soak.Reports(kStatusTimeout), soak.Reports(kStatusErrorsQueued), soak.OtherReports(),
                 soak.MessageBoxCount(), soak.PanelSwitches(),
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(soak.Slowest()).count()));
