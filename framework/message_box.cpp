@@ -1,7 +1,8 @@
 #include "framework/message_box.h"
 
-#include <sstream>
+#include <algorithm>
 
+#include "framework/text_wrap.h"
 #include "framework/win_app.h"
 
 namespace {
@@ -10,47 +11,6 @@ constexpr int kMaxTextWidth = 420;
 constexpr int kMargin = 12;
 constexpr int kButtonWidth = 75;
 constexpr int kButtonHeight = 23;
-
-// Breaks the text into lines no wider than the limit, at blanks where possible.
-std::string WrapText(const std::string& text, const CFont& font, int limit, int* widest,
-                     int* lines) {
-    std::string out;
-    *widest = 0;
-    *lines = 0;
-    std::istringstream paragraphs(text);
-    std::string paragraph;
-    bool firstParagraph = true;
-    while (std::getline(paragraphs, paragraph, '\n')) {
-        if (!firstParagraph) out += '\n';
-        firstParagraph = false;
-        std::string line;
-        // Keep the blanks as they are inside a line (messages may hold double blanks).
-        size_t pos = 0;
-        auto flush = [&]() {
-            if (!out.empty() && out.back() != '\n') out += '\n';
-            out += line;
-            *widest = std::max(*widest, CDC::MeasureText(font, line).cx);
-            ++*lines;
-            line.clear();
-        };
-        while (pos <= paragraph.size()) {
-            size_t next = paragraph.find(' ', pos);
-            if (next == std::string::npos) next = paragraph.size();
-            std::string piece = paragraph.substr(pos, next - pos);
-            std::string candidate = line.empty() ? piece : line + " " + piece;
-            if (!line.empty() && CDC::MeasureText(font, candidate).cx > limit) {
-                flush();
-                line = piece;
-            } else {
-                line = candidate;
-            }
-            pos = next + 1;
-        }
-        flush();
-    }
-    if (*lines == 0) *lines = 1;
-    return out;
-}
 
 int PixelsToUnitsX(int px) {
     return (px * 4 + kDialogBaseUnitX - 1) / kDialogBaseUnitX;
@@ -66,11 +26,10 @@ CMessageBox::CMessageBox(std::string text, std::string caption, UINT type, CWnd*
 
 int CMessageBox::DoModal() {
     const CFont& font = CFont::DialogFont();
-    int widest = 0, lines = 0;
-    const std::string wrapped = WrapText(m_text, font, kMaxTextWidth, &widest, &lines);
+    const SWrappedText wrapped = WrapText(m_text, font, kMaxTextWidth);
     const int lineHeight = CDC::MeasureFont(font).height;
-    const int textW = std::max(widest, 1) + 2;
-    const int textH = lines * lineHeight;
+    const int textW = std::max(wrapped.widest, 1) + 2;
+    const int textH = wrapped.lines * lineHeight;
     const int width = std::max(textW + 2 * kMargin, kButtonWidth + 2 * kMargin);
     const int height = kMargin + textH + kMargin + kButtonHeight + 10;
 
@@ -82,7 +41,7 @@ int CMessageBox::DoModal() {
     DialogControl text;
     text.id = kTextId;
     text.kind = ControlKind::LeftText;
-    text.text = wrapped;
+    text.text = wrapped.text;
     text.style = SS_NOPREFIX;
     text.rect = {PixelsToUnitsX(kMargin), PixelsToUnitsY(kMargin), PixelsToUnitsX(textW) + 1,
                  PixelsToUnitsY(textH) + 1};

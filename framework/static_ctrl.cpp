@@ -2,6 +2,7 @@
 
 #include "framework/classic_look.h"
 #include "framework/system_colours.h"
+#include "framework/text_wrap.h"
 #include "framework/win_app.h"
 
 bool CStatic::Create(const std::string& text, DWORD style, const CRect& rect, CWnd* parent,
@@ -51,9 +52,11 @@ void CStatic::OnPaint(CDC& dc) {
     if (type == SS_CENTER) format |= DT_CENTER;
     if (type == SS_RIGHT) format |= DT_RIGHT;
     if (GetStyle() & SS_NOPREFIX) format |= DT_NOPREFIX;
-    // One line per '\n'.
-    const std::string text = GetWindowText();
+    // One line per '\n'. A label with room for more than one line wraps its words to the width,
+    // as a two-line caption beside a box needs; a one-line field keeps its line and clips it.
+    std::string text = GetWindowText();
     const int lineHeight = dc.GetTextMetrics().height;
+    if (rc.Height() >= 2 * lineHeight) text = WrapText(text, EffectiveFont(), rc.Width()).text;
     CRect line = rc;
     size_t start = 0;
     while (start <= text.size()) {

@@ -22,7 +22,8 @@ DialogTemplate StatusPanelTemplate() {
         Control(IDC_ERROR_NUMBER, K::Frame, {136, 24, 28, 12}),
         Control(IDC_STATIC, K::LeftText, {12, 42, 30, 8}, "Message"),
         Control(IDC_ERROR_MESSAGE, K::Frame, {44, 40, 120, 12}),
-        Control(IDC_STATIC, K::LeftText, {12, 146, 25, 9}, "Status Byte"),
+        // Two lines beside the status byte box: "Status Byte" is wider than the room left of it.
+        Control(IDC_STATIC, K::LeftText, {12, 143, 28, 17}, "Status Byte"),
         Control(IDC_OPC, K::PushButton, {108, 144, 34, 14}, "OPC?", WS_TABSTOP),
         Control(IDC_STATUS_BYTE, K::OwnerDrawButton, {41, 144, 50, 14}, "Button1", WS_TABSTOP),
     };
