@@ -50,7 +50,8 @@ protected:
         if (!std::filesystem::exists(m_bin + "/libsfpvisa.so") ||
             !std::filesystem::exists(m_bin + "/libtqt5150.so"))
             GTEST_SKIP() << "the VISA and driver libraries are not built";
-        m_bus = testing::TempDir() + "sfp_scenario_scpi.conf";
+        // One file per test process: ctest runs these tests side by side.
+        m_bus = testing::TempDir() + "sfp_scenario_scpi_" + std::to_string(getpid()) + ".conf";
         std::ofstream(m_bus) << "GPIB-VXI0::24::INSTR slot=4 manf=0xF5C model=0x515 backend=sim\n";
     }
     void TearDown() override {
@@ -153,7 +154,7 @@ TEST(ScenarioRunner, UnknownCommandsAndControlsFail) {
 }
 
 TEST(ScenarioRunner, ComparesFileBytes) {
-    const std::string path = testing::TempDir() + "sfp_scenario_bytes.bin";
+    const std::string path = testing::TempDir() + "sfp_scenario_bytes_" + std::to_string(getpid()) + ".bin";
     {
         std::ofstream out(path, std::ios::binary);
         out << std::string("\x00\x7F\x80", 3);

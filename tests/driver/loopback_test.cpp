@@ -3,7 +3,10 @@
 #include "tests/driver/driver_loader.h"
 #include "tests/driver/sim_server_process.h"
 
+#include <unistd.h>
+
 #include <fstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -14,7 +17,8 @@ protected:
     {
         ASSERT_GT(server.Port(), 0);
         setenv("SFP_VISA_LIBRARY", SFPVISA_LIBRARY_PATH, 1);
-        busPath = testing::TempDir() + "loopback.bus";
+        // One file per test process: ctest runs the tests side by side, each with its own server.
+        busPath = testing::TempDir() + "loopback_" + std::to_string(getpid()) + ".bus";
         std::ofstream(busPath) << "VXI0::40::INSTR manf=0xF5C model=0x515 slot=5 backend=tcp:" << server.Address()
                                << "\n";
         setenv("SFP_BUS_CONFIG", busPath.c_str(), 1);

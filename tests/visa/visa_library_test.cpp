@@ -5,9 +5,12 @@
 #include "sim/module.h"
 
 #include <chrono>
+#include <string>
 #include <thread>
 #include <cstring>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -84,7 +87,7 @@ TEST_F(VisaLibrary, NoConfigurationMeansAnEmptyBus)
 
 TEST_F(VisaLibrary, FaultyConfigurationWarnsAndKeepsTheGoodLines)
 {
-    const std::string path = testing::TempDir() + "faulty.bus";
+    const std::string path = testing::TempDir() + "faulty_" + std::to_string(getpid()) + ".bus";
     FILE* file = std::fopen(path.c_str(), "w");
     ASSERT_NE(file, nullptr);
     std::fputs("VXI0::40::INSTR slot=5 backend=sim\nVXI0::41::INSTR slot=banana\n", file);
@@ -287,7 +290,7 @@ TEST_F(VisaLibrary, DeviceClearDiscardsTheUnreadReply)
 
 TEST_F(VisaLibrary, IoTraceShowsEveryMessageAndReply)
 {
-    const std::string path = testing::TempDir() + "visa_io.trace";
+    const std::string path = testing::TempDir() + "visa_io_" + std::to_string(getpid()) + ".trace";
     std::remove(path.c_str());
     setenv("SFP_VISA_TRACE", path.c_str(), 1);
     OpenRm("vxi_slot5.bus");
