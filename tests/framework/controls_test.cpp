@@ -111,6 +111,29 @@ TEST_F(FrameworkTest, ClientDcDrawsAtOnceInsideTheWindowOnly) {
     EXPECT_EQ(headless->PixelAt(*dialog, {r.right, r.top + 2}), RGB(192, 192, 192));
 }
 
+// A caption with room for two lines wraps at the blank; a one-line field keeps its line and cuts
+// it at the edge, so the start of a long value stays readable.
+TEST_F(FrameworkTest, TextStaticsWrapOnlyWhenTheyHaveRoomForMoreLines) {
+    OpenDialog();
+    const auto inkRows = [this](CStatic& s, int fromRow, int toRow) {
+        int ink = 0;
+        for (int y = fromRow; y < toRow; ++y)
+            for (int x = 0; x < s.GetClientRect().Width(); ++x)
+                if (GetGValue(headless->PixelAt(s, {x, y})) < 128) ++ink;
+        return ink;
+    };
+    CStatic twoLines;
+    ASSERT_TRUE(twoLines.Create("Status Byte", SS_LEFT | WS_VISIBLE, CRect(4, 4, 44, 34), dialog.get(), 901));
+    CStatic oneLine;
+    ASSERT_TRUE(oneLine.Create("Status Byte", SS_LEFT | WS_VISIBLE, CRect(4, 40, 44, 54), dialog.get(), 902));
+    app.PumpPending();
+    EXPECT_GT(inkRows(twoLines, 0, 13), 0);
+    EXPECT_GT(inkRows(twoLines, 14, 30), 0) << "the second word goes to the second line";
+    EXPECT_GT(inkRows(oneLine, 0, 14), inkRows(twoLines, 0, 13)) << "the one-line field shows more of its line";
+    twoLines.DestroyWindow();
+    oneLine.DestroyWindow();
+}
+
 TEST_F(FrameworkTest, MissingTemplatesAndMenusFailCleanly) {
     CDialog missing;
     EXPECT_FALSE(missing.Create(4242, frame));
