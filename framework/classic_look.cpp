@@ -54,14 +54,17 @@ void DrawPushButton(CDC& dc, const CRect& rect, const std::string& text, const C
     } else {
         DrawRaisedEdge(dc, r);
     }
-    CRect textRect = r;
+    // The text is centred inside the raised edge whether or not the focus frame is drawn, and
+    // only the button itself clips it: a caption that just fits does not lose its first and
+    // last letters when the button takes the focus.
+    CRect textRect = rect;
     textRect.DeflateRect(2);
     if (pressed) textRect.OffsetRect(1, 1);
     CDCSaver saver(dc);
     dc.SelectObject(font);
     dc.SetBkMode(TRANSPARENT);
     dc.SetTextColor(enabled ? GetSysColor(COLOR_BTNTEXT) : GetSysColor(COLOR_GRAYTEXT));
-    dc.DrawText(text, textRect, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    dc.DrawText(text, textRect, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP);
     if (focused) {
         CRect f = r;
         f.DeflateRect(3);
