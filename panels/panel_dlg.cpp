@@ -37,6 +37,6 @@ void CPanelDlg::UseCondensedLabels() {
             child->GetRuntimeClass() == RUNTIME_CLASS(CStatic) && child->GetDlgCtrlID() == IDC_STATIC;
         const bool pushButton =
             child->GetRuntimeClass() == RUNTIME_CLASS(CButton) && !static_cast<CButton*>(child)->IsOwnerDraw();
-        if (label || pushButton) child->SetFont(&m_labelFont, false);
+        if (label || pushButton) child->SetFont(&m_labelFont, true);  // repaint what focus drew already
     }
 }
