@@ -19,40 +19,13 @@
 #include <vector>
 
 #include "tests/live/live_stack.h"
+#include "tests/soak/soak_common.h"
 
 namespace {
 
-constexpr int kStatusConnectionLost = static_cast<int>(0xBFFF00A6u);  // VI_ERROR_CONN_LOST
-constexpr int kStatusInvalidResponse = static_cast<int>(0xBFFC0012u);  // VI_ERROR_INV_RESPONSE
-constexpr int kErrorQueueBound = 32;
-// The driver's "parameter N out of range" statuses (0xBFFC0001 ..): it refuses, without sending
-// anything, a value or trace name the module could not take (an empty or internal trace name
-// reaches it from TransferTrace, which checks no name).
-constexpr unsigned kStatusParameterFirst = 0xBFFC0001u;
-constexpr unsigned kStatusParameterLast = 0xBFFC000Cu;
+using namespace soak;
 
-bool DriverRefused(int status) {
-    const auto s = static_cast<unsigned>(status);
-    return s >= kStatusParameterFirst && s <= kStatusParameterLast;
-}  // the module's queue is shorter; more means it never ends
-
-unsigned long EnvNumber(const char* name, unsigned long fallback) {
-    const char* text = std::getenv(name);
-    return text != nullptr && *text != '\0' ? std::strtoul(text, nullptr, 10) : fallback;
-}
-
-enum class EFault { none, timeOut, queuedError, drop, slowReply };
-
-const char* FaultName(EFault f) {
-    switch (f) {
-        case EFault::none: return "none";
-        case EFault::timeOut: return "time-out";
-        case EFault::queuedError: return "queued error";
-        case EFault::drop: return "dropped connection";
-        case EFault::slowReply: return "slow reply";
-    }
-    return "?";
-}
+constexpr int kErrorQueueBound = 32;  // the module's queue is shorter; more means it never ends
 
 // The statuses a failure under each fault may carry.
 bool StatusFits(EFault fault, int status) {

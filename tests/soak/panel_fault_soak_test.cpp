@@ -52,17 +52,15 @@
 #include "panels/toggle_button.h"
 #include "resources/resource_ids.h"
 #include "sim/module.h"
+#include "tests/soak/soak_common.h"
 #include "visa/sim_access.h"
 
 namespace {
 
+using namespace soak;
+
 constexpr const char* kDescriptor = "GPIB-VXI0::24::INSTR";
 constexpr const char* kBus = "GPIB-VXI0::24::INSTR slot=4 manf=0xF5C model=0x515 backend=sim\n";
-
-constexpr int kStatusConnectionLost = static_cast<int>(0xBFFF00A6u);  // VI_ERROR_CONN_LOST
-constexpr int kStatusInvalidResponse = static_cast<int>(0xBFFC0012u);  // VI_ERROR_INV_RESPONSE
-constexpr unsigned kStatusParameterFirst = 0xBFFC0001u;  // the driver's "parameter N" refusals
-constexpr unsigned kStatusParameterLast = 0xBFFC000Cu;
 
 // The module error armed on purpose: a command for a port the module does not have, sent on
 // the test's own session, queues it at once. The panels never address such a port.
@@ -81,20 +79,10 @@ constexpr auto kWatchdogLimit = std::chrono::seconds(30);
 constexpr int kCheckpointEvery = 250;
 constexpr int kHistoryLength = 8;
 
-unsigned long EnvNumber(const char* name, unsigned long fallback) {
-    const char* text = std::getenv(name);
-    return text != nullptr && *text != '\0' ? std::strtoul(text, nullptr, 10) : fallback;
-}
-
 std::string Hex(int status) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(status));
     return text;
-}
-
-bool DriverRefused(int status) {
-    const auto s = static_cast<unsigned>(status);
-    return s >= kStatusParameterFirst && s <= kStatusParameterLast;
 }
 
 // The one message the error report gives for a status other than queued module errors.
@@ -256,19 +244,6 @@ public:
 private:
     std::size_t Boxes() const { return presenter->MessageBoxes().size(); }
 };
-
-enum class EFault { none, timeOut, queuedError, drop, slowReply };
-
-const char* FaultName(EFault f) {
-    switch (f) {
-        case EFault::none: return "none";
-        case EFault::timeOut: return "time-out";
-        case EFault::queuedError: return "queued error";
-        case EFault::drop: return "dropped connection";
-        case EFault::slowReply: return "slow reply";
-    }
-    return "?";
-}
 
 // How the next modal dialog (About, Select Trace Name) is to be answered.
 enum class EAnswer { ok, enter, escape, chooseAny };
