@@ -206,7 +206,7 @@ std::optional<std::string> FormatReal(double value)
 
 bool IsSendableTraceName(const char* name)
 {
-    if (name == nullptr) {
+    if (name == nullptr || *name == '\0') {
         return false;
     }
     for (const char* p = name; *p != '\0'; ++p) {

@@ -28,9 +28,10 @@ bool ParseErrorReply(std::string_view unit, int& code, std::string& text);
 // nothing for NaN and infinities.
 std::optional<std::string> FormatReal(double value);
 
-// A trace name the command syntax can carry inside double quotes: printable ASCII, no double
-// quote. Everything else (empty, length, first character) is the module's to judge, so the user
-// hears the module's own reason rather than a bare parameter failure.
+// A trace name the command syntax can carry inside double quotes: not empty, printable ASCII,
+// no double quote. Everything else (length, first character) is the module's to judge. An empty
+// name is refused here because a trace transfer runs with error detection off: the module's
+// refusal would reach the user only at some later operation, the refusal here at once.
 bool IsSendableTraceName(const char* name);
 std::string QuoteTraceName(const char* name);
 

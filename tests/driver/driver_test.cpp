@@ -254,7 +254,7 @@ TEST_F(Driver, TraceNamesThatWouldBreakTheSyntaxAreNeverSent)
 {
     ViInt32 size = 0;
     ViByte byte = 0;
-    for (const char* name : {"BAD\"NAME", "A\nB", "TAB\tX", "\xC4RGER"}) {
+    for (const char* name : {"BAD\"NAME", "A\nB", "", "TAB\tX", "\xC4RGER"}) {
         EXPECT_EQ(driver.traceDef(vi, name, 4, 0), VI_ERROR_PARAMETER2) << name;
         EXPECT_EQ(driver.traceDef_Q(vi, name, &size), VI_ERROR_PARAMETER2);
         EXPECT_EQ(driver.traceDel(vi, name), VI_ERROR_PARAMETER2);
@@ -265,15 +265,6 @@ TEST_F(Driver, TraceNamesThatWouldBreakTheSyntaxAreNeverSent)
     }
     EXPECT_EQ(driver.traceDef(vi, nullptr, 4, 0), VI_ERROR_PARAMETER2);
     EXPECT_TRUE(Sent().empty());
-}
-
-TEST_F(Driver, AnEmptyTraceNameIsSentAndTheModuleRefusesIt)
-{
-    // The trace panel's Measure/Apply passes the name unchecked; the user must hear the module's
-    // reason, not a bare parameter failure.
-    EXPECT_EQ(driver.measByteTrace(vi, 0, ""), TQT5150_ERROR_INSTR_QUEUE);
-    EXPECT_EQ(driver.sourWordTrace(vi, 2, ""), TQT5150_ERROR_INSTR_QUEUE);
-    EXPECT_EQ(Sent(), (Commands{"SENS:DIG:DATA0:BYTE:TRAC \"\";*STB?", "DIG:DATA2:WORD:TRAC \"\";*STB?"}));
 }
 
 TEST_F(Driver, AMissingOutputOfAWideMeasureIsRefusedByPosition)

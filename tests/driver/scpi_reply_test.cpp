@@ -70,7 +70,7 @@ TEST(ScpiReply, TraceNamesThatTheSyntaxCanCarry)
 {
     EXPECT_TRUE(IsSendableTraceName("RAMP1"));
     EXPECT_TRUE(IsSendableTraceName("A B,C;D"));  // inside quotes these are plain characters
-    EXPECT_TRUE(IsSendableTraceName(""));  // "" is well formed; the module refuses it
+    EXPECT_FALSE(IsSendableTraceName(""));
     EXPECT_FALSE(IsSendableTraceName(nullptr));
     EXPECT_FALSE(IsSendableTraceName("A\"B"));
     EXPECT_FALSE(IsSendableTraceName("A\rB"));

@@ -250,4 +250,14 @@ TEST_F(LiveTraceTest, AccessorsReportWhatDiscoveryStored) {
     live->sessionValid = 1;
 }
 
+// A transfer runs with error detection off, so a module refusal would only surface at a later
+// operation; a transfer without a trace name fails at once instead, before anything is sent.
+TEST_F(LiveTraceTest, TransferWithoutATraceNameFailsAtOnce) {
+    ASSERT_STREQ(live->traceName, "");
+    stack.Commands();
+    EXPECT_THROW(live->TransferTrace(), CUserException);
+    EXPECT_NE(live->GetLastStatus(), 0);
+    for (const auto& command : stack.Commands()) EXPECT_EQ(command.find("TRAC"), std::string::npos) << command;
+}
+
 }  // namespace
