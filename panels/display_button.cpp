@@ -35,16 +35,7 @@ void CDisplayButton::DrawItem(DRAWITEMSTRUCT* item) {
     CDC& dc = *item->pDC;
     CRect r = item->rcItem;
     r.DeflateRect(1);
-    {
-        CDCSaver saver(dc);
-        dc.SelectObject(CPen(PS_SOLID, 2, m_crTopLeft));
-        dc.MoveTo(r.left, r.bottom);
-        dc.LineTo(r.left, r.top);
-        dc.LineTo(r.right, r.top);
-        dc.SelectObject(CPen(PS_SOLID, 2, m_crBottomRight));
-        dc.LineTo(r.right, r.bottom);
-        dc.LineTo(r.left, r.bottom);
-    }
+    DrawTwoToneEdge(dc, r, m_crTopLeft, m_crBottomRight);
     r.DeflateRect(1);
     DrawInside(dc, r);
 }

@@ -2,6 +2,17 @@
 
 #include "framework/dc.h"
 
+void DrawTwoToneEdge(CDC& dc, const CRect& rect, COLORREF topLeft, COLORREF bottomRight) {
+    CDCSaver saver(dc);
+    dc.SelectObject(CPen(PS_SOLID, 2, topLeft));
+    dc.MoveTo(rect.left, rect.bottom);
+    dc.LineTo(rect.left, rect.top);
+    dc.LineTo(rect.right, rect.top);
+    dc.SelectObject(CPen(PS_SOLID, 2, bottomRight));
+    dc.LineTo(rect.right, rect.bottom);
+    dc.LineTo(rect.left, rect.bottom);
+}
+
 CFrameStatic::CFrameStatic(COLORREF ground, COLORREF text, COLORREF firstEdge, COLORREF secondEdge,
                            const CFont* font)
     : m_ground(ground),
@@ -37,16 +48,7 @@ bool CFrameStatic::OnEraseBkgnd(CDC& /*dc*/) {
 
 void CFrameStatic::OnPaint(CDC& dc) {
     CRect rect = GetClientRect();
-    {
-        CDCSaver saver(dc);
-        dc.SelectObject(CPen(PS_SOLID, 2, m_firstEdge));
-        dc.MoveTo(rect.left, rect.bottom);
-        dc.LineTo(rect.left, rect.top);
-        dc.LineTo(rect.right, rect.top);
-        dc.SelectObject(CPen(PS_SOLID, 2, m_secondEdge));
-        dc.LineTo(rect.right, rect.bottom);
-        dc.LineTo(rect.left, rect.bottom);
-    }
+    DrawTwoToneEdge(dc, rect, m_firstEdge, m_secondEdge);
     rect.DeflateRect(1);
     DrawInside(dc, rect);
     // SetText's repaint fills the whole area when the two edges have one colour: such a

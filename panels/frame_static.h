@@ -5,6 +5,11 @@
 #include "framework/font.h"
 #include "framework/static_ctrl.h"
 
+// The two-tone edge of the panel displays: a 2-pixel pen centred on the rectangle (1 pixel shows
+// inside it), in the first colour along the left and top sides, in the second along the right
+// and bottom.
+void DrawTwoToneEdge(CDC& dc, const CRect& rect, COLORREF topLeft, COLORREF bottomRight);
+
 // An owner-painted static: a two-colour 1-pixel edge (sunken with shadow then highlight,
 // raised with the two exchanged), a filled inside and one line of text centred in it. Used
 // for title bands, framed areas and read-only value displays.
