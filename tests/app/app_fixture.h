@@ -15,6 +15,8 @@
 #include "framework/user_exception.h"
 #include "framework/wnd.h"
 #include "instrument/non_live_instrument.h"
+#include "panels/status/status_panel_dlg.h"
+#include "resources/resource_ids.h"
 
 // An instrument for the application tests: the non-live instrument with a scripted error
 // queue, a settable last status, failures on demand and a hook that runs when it is deleted.
@@ -132,6 +134,11 @@ public:
     CWnd* PanelWindow() const {
         CPanel* panel = app->GetCurrentPanel();
         return panel != nullptr ? panel->m_pWnd : nullptr;
+    }
+    // Opens the status panel through its menu command; nullptr when that did not show it.
+    CStatusPanelDlg* OpenStatusPanel() {
+        if (!presenter->ChooseMenuCommand(ID_STATUS_PANEL)) return nullptr;
+        return DynamicDowncast<CStatusPanelDlg>(PanelWindow());
     }
 
     std::unique_ptr<CSfpApp> app;

@@ -85,8 +85,7 @@ TEST(MenuCommands, ChoosingTheShownPanelAgainRebuildsIt) {
     ASSERT_NE(status, nullptr);
     EXPECT_EQ(status->ErrorNumber()->GetText(), "0");
 
-    ASSERT_TRUE(p.ChooseMenuCommand(ID_STATUS_PANEL));
-    status = DynamicDowncast<CStatusPanelDlg>(f.PanelWindow());
+    status = f.OpenStatusPanel();
     ASSERT_NE(status, nullptr);
     EXPECT_EQ(status->ErrorNumber()->GetText(), "");
     EXPECT_EQ(status->StatusByteButton()->GetText(), "*");
@@ -104,8 +103,7 @@ TEST(MenuCommands, ResetWhileTheStatusPanelIsShownLeavesItsDisplays) {
     CTestInstrument& instrument = f.InstallTestInstrument();
     f.Run();
     CHeadlessPresenter& p = *f.presenter;
-    ASSERT_TRUE(p.ChooseMenuCommand(ID_STATUS_PANEL));
-    auto* status = DynamicDowncast<CStatusPanelDlg>(f.PanelWindow());
+    auto* status = f.OpenStatusPanel();
     ASSERT_NE(status, nullptr);
     ASSERT_TRUE(p.ClickControl(IDC_STATUS_BYTE));
     EXPECT_EQ(status->StatusByteButton()->GetText(), "0");
@@ -137,8 +135,7 @@ TEST(StatusPanel, NonLiveInstrumentShowsItsDefaults) {
     f.Start();
     CHeadlessPresenter& p = *f.presenter;
     p.TakeMessageBoxes();
-    ASSERT_TRUE(p.ChooseMenuCommand(ID_STATUS_PANEL));
-    auto* status = DynamicDowncast<CStatusPanelDlg>(f.PanelWindow());
+    auto* status = f.OpenStatusPanel();
     ASSERT_NE(status, nullptr);
     EXPECT_EQ(status->Title()->GetText(), "Status Panel");
     EXPECT_EQ(status->ErrorNumber()->GetText(), "");
@@ -162,8 +159,7 @@ TEST(StatusPanel, QueuedErrorsAreReadOneAtATime) {
     f.Run();
     instrument.errorQueue = {{-113, "Undefined header"}, {-222, "Data out of range"}};
     CHeadlessPresenter& p = *f.presenter;
-    ASSERT_TRUE(p.ChooseMenuCommand(ID_STATUS_PANEL));
-    auto* status = DynamicDowncast<CStatusPanelDlg>(f.PanelWindow());
+    auto* status = f.OpenStatusPanel();
     ASSERT_NE(status, nullptr);
     ASSERT_TRUE(p.ClickControl(IDC_READ_ERROR_QUEUE));
     EXPECT_EQ(status->ErrorNumber()->GetText(), "-113");
@@ -180,8 +176,7 @@ TEST(StatusPanel, StatusByteIsShownSignedAndFailuresKeepTheOldText) {
     CTestInstrument& instrument = f.InstallTestInstrument();
     f.Run();
     CHeadlessPresenter& p = *f.presenter;
-    ASSERT_TRUE(p.ChooseMenuCommand(ID_STATUS_PANEL));
-    auto* status = DynamicDowncast<CStatusPanelDlg>(f.PanelWindow());
+    auto* status = f.OpenStatusPanel();
     ASSERT_NE(status, nullptr);
     instrument.statusByte = -76;
     ASSERT_TRUE(p.ClickControl(IDC_STATUS_BYTE));

@@ -46,8 +46,7 @@ protected:
         f.app->SetInstrument(std::move(owned));
         f.Run();
         f.presenter->TakeMessageBoxes();
-        ASSERT_TRUE(f.presenter->ChooseMenuCommand(ID_STATUS_PANEL));
-        status = DynamicDowncast<CStatusPanelDlg>(f.PanelWindow());
+        status = f.OpenStatusPanel();
         ASSERT_NE(status, nullptr);
         instrument->errorQueue = {{-222, "Data out of range"}, {-113, "Undefined header"}};
         ASSERT_TRUE(f.presenter->ClickControl(IDC_READ_ERROR_QUEUE));
