@@ -66,6 +66,18 @@ std::string LoggedReply(std::string_view reply) {
     return Printable(reply);
 }
 
+// What became of a reply, when it was not simply sent.
+std::string FateNote(const sim::ReplyFate& fate) {
+    switch (fate.kind) {
+        case sim::ReplyFate::Kind::Delayed:
+            return "  (held back " + std::to_string(fate.delay.count()) + " ms)";
+        case sim::ReplyFate::Kind::Swallowed: return "  (not sent: no-reply fault)";
+        case sim::ReplyFate::Kind::Dropped: return "  (not sent: connection dropped)";
+        case sim::ReplyFate::Kind::Delivered: break;
+    }
+    return {};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -109,11 +121,15 @@ int main(int argc, char** argv) {
     }
     if (log) {
         std::FILE* f = log.get();
-        module.SetCommandObserver([f](unsigned id, std::string_view message, std::string_view reply) {
+        module.SetCommandObserver([f](unsigned id, std::string_view message, std::string_view reply,
+                                      const sim::ReplyFate& fate) {
             const std::string t = Timestamp();
             std::fprintf(f, "%s #%u %s\n", t.c_str(), id, Printable(message).c_str());
             if (!reply.empty()) {
-                std::fprintf(f, "%s #%u -> %s\n", t.c_str(), id, LoggedReply(reply).c_str());
+                std::fprintf(f, "%s #%u -> %s%s\n", t.c_str(), id, LoggedReply(reply).c_str(),
+                             FateNote(fate).c_str());
+            } else if (fate.kind == sim::ReplyFate::Kind::Dropped) {
+                std::fprintf(f, "%s #%u connection dropped\n", t.c_str(), id);
             }
             std::fflush(f);
         });
