@@ -219,7 +219,12 @@ std::unique_ptr<CInstrument> CInstrumentDiscovery::OpenInstrument() {
         found.back() = '\0';
         const std::string descriptor(found.data());
         ViSession session = 0;
-        if (visa.Open(m_rm, descriptor.c_str(), session) != VI_SUCCESS) continue;
+        const ViStatus opened = visa.Open(m_rm, descriptor.c_str(), session);
+        if (opened != VI_SUCCESS) {
+            // A warning still opened a session: close it, and skip the descriptor all the same.
+            if (opened > VI_SUCCESS && session != 0) visa.Close(session);
+            continue;
+        }
         candidate = session;
         ViUInt16 intfType = 0;
         if (visa.GetAttribute16(session, VI_ATTR_INTF_TYPE, intfType) != VI_SUCCESS) continue;

@@ -203,6 +203,9 @@ ViStatus SessionRegistry::Close(ViObject object)
     if (const auto it = m_instruments.find(object); it != m_instruments.end()) {
         closing.push_back(std::move(it->second));
         m_instruments.erase(it);
+        if (m_trace) {
+            m_trace->Event(object, "close", VI_SUCCESS);
+        }
         return VI_SUCCESS;
     }
     if (m_findLists.erase(object) != 0) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -227,6 +228,31 @@ TEST_F(DiscoveryTest, WrongVxiCodesAreSkipped) {
     EXPECT_TRUE(Live());
     EXPECT_EQ(site.record.resourceName, "VXI0::3::INSTR");
     EXPECT_EQ(site.record.modelCode, 0x516);
+}
+
+// A resource that VISA opens only with a warning is skipped, and its session is closed during
+// the search (the VISA trace logs every open and close).
+TEST_F(DiscoveryTest, ResourceOpenedWithAWarningIsSkippedAndItsSessionClosed) {
+    const std::string tracePath = "/tmp/sfp-discovery-trace-" + std::to_string(getpid());
+    setenv("SFP_VISA_TRACE", tracePath.c_str(), 1);
+    Bus(std::string("VXI0::1::INSTR fail=npresent") + kModule + "\n" + "VXI0::2::INSTR" + kModule + "2\n");
+    Search();
+    unsetenv("SFP_VISA_TRACE");
+    EXPECT_TRUE(Live());
+    EXPECT_EQ(site.record.resourceName, "VXI0::2::INSTR");
+    std::ifstream trace(tracePath);
+    std::vector<std::string> warned;
+    std::vector<std::string> closed;
+    for (std::string line; std::getline(trace, line);) {
+        const auto hash = line.find(" #");
+        if (hash == std::string::npos) continue;
+        const std::string session = line.substr(hash + 1, line.find(' ', hash + 1) - hash - 1);
+        if (line.find("-- open VXI0::1::INSTR") != std::string::npos) warned.push_back(session);
+        if (line.find("-- close") != std::string::npos) closed.push_back(session);
+    }
+    unlink(tracePath.c_str());
+    ASSERT_FALSE(warned.empty());
+    for (const std::string& session : warned) EXPECT_THAT(closed, Contains(session));
 }
 
 TEST_F(DiscoveryTest, SlashAOpensTheNamedResourceWithoutSearch) {
