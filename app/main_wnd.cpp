@@ -10,6 +10,7 @@
 #include "panels/main/main_panel_dlg.h"
 #include "panels/pan1_obj.h"
 #include "panels/stat_obj.h"
+#include "panels/trace/trace_panel_dlg.h"
 #include "panels/trace_obj.h"
 #include "resources/resource_ids.h"
 
@@ -77,6 +78,13 @@ void CMainWnd::OnReset() {
         instrument.Reset();
         if (auto* window = DynamicDowncast<CMainPanelDlg>(mainPanel->m_pWnd); window != nullptr) {
             window->RefreshFromInstrument();
+        }
+        // The reset emptied the trace name and sized the trace anew: an open trace panel shows
+        // that as it would when opened now.
+        if (CPanel* trace = app.FindPanel(AfxLoadString(IDS_TRACE_PANEL)); trace != nullptr) {
+            if (auto* window = DynamicDowncast<CTracePanelDlg>(trace->m_pWnd); window != nullptr) {
+                window->RefreshFromInstrument();
+            }
         }
         if (CPanel* current = app.GetCurrentPanel();
             current != nullptr && current->m_pWnd != nullptr) {

@@ -318,6 +318,7 @@ void CMainPanelDlg::AttachWidgets() {
     modelPicture->SubclassDlgItem(IDC_MODEL_PICTURE, this);
 
     addressBox = std::make_unique<CFrameStatic>(kWhite, kBlack, shadow, highlight, nullptr);
+    addressBox->FitTextToWidth();
     addressBox->SubclassDlgItem(IDC_ADDRESS_BOX, this);
     ShowAddress();
 

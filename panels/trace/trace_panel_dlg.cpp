@@ -199,20 +199,23 @@ bool CTracePanelDlg::OnInitDialog() {
     OnCommandId(IDC_READ_FILE, [this] { ReadTraceFile(); });
     OnCommandId(IDC_WRITE_FILE, [this] { WriteTraceFile(); });
 
+    if (Instrument().GetModelNumber() == kModel5150) {
+        if (auto* port = GetDlgItemAs<CComboBox>(IDC_TRACE_PORT)) {
+            for (int i = port->GetCount() - 1; i >= kPortsOf5150; --i) port->DeleteString(i);
+        }
+    }
+    RefreshFromInstrument();
+    return true;
+}
+
+void CTracePanelDlg::RefreshFromInstrument() {
     ShowTraceName();
     ShowTraceSize();
     ShowTraceFill();
     ShowIndex();
     ShowRows();
     m_fileType->SetState(Instrument().traceFileType != 0 ? 1 : 0);
-
-    if (Instrument().GetModelNumber() == kModel5150) {
-        if (auto* port = GetDlgItemAs<CComboBox>(IDC_TRACE_PORT)) {
-            for (int i = port->GetCount() - 1; i >= kPortsOf5150; --i) port->DeleteString(i);
-        }
-    }
     ShowPort();
-    return true;
 }
 
 bool CTracePanelDlg::OnEraseBkgnd(CDC& dc) {
@@ -340,7 +343,11 @@ void CTracePanelDlg::OnOK() {
         case IDC_ROW1_HEX: CommitRow(0); break;
         case IDC_ROW2_HEX: CommitRow(1); break;
         case IDC_ROW3_HEX: CommitRow(2); break;
-        case IDC_FILE_TYPE: m_fileType->ToggleFromKeyboard(); break;
+        case IDC_FILE_TYPE:
+            // The type Write and Read use follows the look, as a click does.
+            m_fileType->ToggleFromKeyboard();
+            OnTypeButton();
+            break;
         default: break;
     }
 }

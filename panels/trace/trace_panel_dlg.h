@@ -29,6 +29,10 @@ public:
     explicit CTracePanelDlg(CTraceObj* owner);
     ~CTracePanelDlg() override;
 
+    // Every field, the Type button and the port as the panel's start-up shows them (also after
+    // a System Reset, which changes the trace state under an open panel).
+    void RefreshFromInstrument();
+
     // Show operations: each rewrites one field from the instrument, without module I/O.
     void ShowTraceName();
     void ShowTraceSize();

@@ -1,6 +1,8 @@
 // The shared widgets: lamp geometry, framed text and display buttons.
 #include <gtest/gtest.h>
 
+#include "framework/dc.h"
+#include "framework/font.h"
 #include "framework/system_colours.h"
 #include "panels/display_button.h"
 #include "panels/frame_static.h"
@@ -95,6 +97,39 @@ TEST(FrameStatic, LongTextIsClippedInsideTheEdges) {
             leftColumnsUsed = leftColumnsUsed || p.PixelAt(frame, {x, y}) != kGround;
     }
     EXPECT_TRUE(leftColumnsUsed);
+}
+
+// The main panel's address box (96 dialog units, 143 to 145 pixels whatever the rounding)
+// shows the longest descriptor form in full and clear of its edges; only a longer text is
+// shortened in the middle.
+TEST(FrameStatic, FittedTextShowsTheLongestDescriptorAndElidesOnlyBeyondIt) {
+    const std::string descriptor = "Slot: 5 - GPIB-VXI0::9::24";
+    for (const int width : {143, 144, 145}) {
+        SWidgetFixture f;
+        CFrameStatic frame(kGround, kText, kFirst, kSecond, &CFont::SystemFont());
+        frame.FitTextToWidth();
+        ASSERT_TRUE(frame.Create("", WS_CHILD | WS_VISIBLE, CRect(10, 10, 10 + width, 29), &f.host, 501));
+        frame.SetText(descriptor);
+        EXPECT_EQ(frame.TextForWidth(width - 2).text, descriptor) << width;
+        CHeadlessPresenter& p = *f.presenter;
+        bool textShown = false;
+        for (int y = 1; y < 18; ++y) {
+            EXPECT_EQ(p.PixelAt(frame, {1, y}), kGround) << width << " touches the left edge at " << y;
+            EXPECT_EQ(p.PixelAt(frame, {width - 2, y}), kGround) << width << " touches the right edge at " << y;
+            for (int x = 2; x < width - 2; ++x) textShown = textShown || p.PixelAt(frame, {x, y}) != kGround;
+        }
+        EXPECT_TRUE(textShown);
+    }
+    CFrameStatic frame(kGround, kText, kFirst, kSecond, &CFont::SystemFont());
+    frame.FitTextToWidth();
+    frame.SetText("Slot: 5 - GPIB-VXI0::9::24 and a great deal more text::INSTR");
+    const CFrameStatic::FittedText shown = frame.TextForWidth(142);
+    EXPECT_NE(shown.text.find("\xE2\x80\xA6"), std::string::npos) << shown.text;
+    EXPECT_EQ(shown.text.rfind("Slot: 5", 0), 0u) << shown.text;
+    EXPECT_LE(CDC::MeasureText(shown.font, shown.text).cx, 140) << shown.text;
+    // Short texts keep the font they were given.
+    frame.SetText("VXI0::40");
+    EXPECT_EQ(frame.TextForWidth(142).font, CFont::SystemFont());
 }
 
 TEST(FrameStatic, SetTextWithEqualEdgesFillsTheWholeArea) {
