@@ -56,6 +56,8 @@ private:
     void Snapshot(const SScenarioLine& line);
     void ExpectScpi(const SScenarioLine& line);
     void ClearScpi(const SScenarioLine& line);
+    void ModuleCommand(const SScenarioLine& line);
+    void ExpectDialogText(const SScenarioLine& line);
     void CheckEnd();
 
     // Helpers.
