@@ -8,6 +8,7 @@
 #   <bindir>/t5150-sim                 the simulated module's server
 #   <datadir>/t5150-sfp/bus/           sample bus configurations for our VISA library
 #   <datadir>/applications/t5150-sfp.desktop and the icon in <datadir>/icons/hicolor/32x32/apps
+#   <mandir>/man1/<program>.1           a manual page for each installed program
 #
 # The program finds the driver library and the help next to its real location (the link is
 # followed), so it works from any prefix and with DESTDIR staging.
@@ -38,6 +39,14 @@ endforeach()
 if(TARGET t5150-sim)
   install(TARGETS t5150-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
+
+# One manual page per installed program, packaging/man/<program>.1: a new program adds its
+# name here and its page there.
+foreach(program t5150-sfp t5150-sim)
+  if(TARGET ${program})
+    install(FILES ${SFP_PACKAGING_DIR}/man/${program}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endif()
+endforeach()
 
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/help/ DESTINATION ${SFP_INSTALL_PROGRAM_DIR}/help)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/bus/ DESTINATION ${CMAKE_INSTALL_DATADIR}/t5150-sfp/bus
