@@ -1,6 +1,7 @@
 #include "tools/scenario/scenario_runner.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <ostream>
@@ -754,7 +755,9 @@ void CScenarioRunner::Expect(const SScenarioLine& line) {
     if (what == "no-file") {
         if (!RequireWords(line, 3, "expect no-file PATH")) return;
         const std::string path = Expand(line.words[2].text);
-        if (std::ifstream(path, std::ios::binary)) Mismatch("expect no-file " + path, "no such file", "a file");
+        std::error_code error;
+        if (std::filesystem::exists(path, error))
+            Mismatch("expect no-file " + path, "no such file", "a file");
         return;
     }
     if (what == "scpi") return ExpectScpi(line);
