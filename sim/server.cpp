@@ -225,12 +225,14 @@ void Server::Serve(UniqueFd socket) {
     for (;;) {
         // Deliver what is due; wait no longer than until the next delayed reply.
         int timeout = -1;
+        bool replyWaiting = false;
         while (const Reply* r = session.PeekReply()) {
             const auto now = Clock::now();
             if (r->readyAt > now) {
                 const auto wait =
                     std::chrono::ceil<std::chrono::milliseconds>(r->readyAt - now).count();
                 timeout = static_cast<int>(wait);
+                replyWaiting = true;
                 break;
             }
             if (!SendAll(socket.Get(), m_stopRead.Get(), r->bytes)) return;
@@ -257,7 +259,7 @@ void Server::Serve(UniqueFd socket) {
                                   : std::min(timeout, static_cast<int>(idleLeft));
         }
         ssize_t n = -1;
-        if (reading && justAnswered && timeout < 0) {
+        if (reading && justAnswered && !replyWaiting) {
             // A client in a query loop sends its next command right after reading a reply.
             // Looking for it briefly before sleeping saves the wake-up of this thread, which
             // dominates a loopback round trip on a virtual machine.
