@@ -163,7 +163,17 @@ std::optional<Reply> Session::TakeReply() {
     if (m_replies.empty()) return std::nullopt;
     Reply r = std::move(m_replies.front());
     m_replies.pop_front();
+    m_replyBytes -= r.bytes.size();
     return r;
+}
+
+bool Session::ReplyBacklogFull() const {
+    return m_replies.size() >= kMaxQueuedReplies || m_replyBytes >= kMaxQueuedReplyBytes;
+}
+
+void Session::ClearReplies() {
+    m_replies.clear();
+    m_replyBytes = 0;
 }
 
 void Session::DeviceClear() {
@@ -171,7 +181,7 @@ void Session::DeviceClear() {
     m_framing = Framing::Text;
     m_textLength = 0;
     m_quote = 0;
-    m_replies.clear();
+    ClearReplies();
 }
 
 void Session::Complete() {
@@ -179,12 +189,13 @@ void Session::Complete() {
         m_module.Discard(m_id, m_discardError);
     } else {
         Module::Outcome outcome = m_module.Execute(m_id, m_pending);
-        if (outcome.deviceClear) m_replies.clear();
+        if (outcome.deviceClear) ClearReplies();
         if (outcome.drop) {
             m_dropped = true;
-            m_replies.clear();
+            ClearReplies();
         } else if (outcome.hasReply) {
             outcome.reply += '\n';
+            m_replyBytes += outcome.reply.size();
             m_replies.push_back(
                 Reply{std::move(outcome.reply), std::chrono::steady_clock::now() + outcome.delay});
         }
@@ -201,9 +212,12 @@ void Session::StartDiscard(int error) {
     m_pending.clear();
 }
 
-void Session::Write(std::string_view bytes, bool end) {
+std::size_t Session::Feed(std::string_view bytes, bool end, bool whileRoom) {
     std::size_t i = 0;
     while (i < bytes.size() && !m_dropped) {
+        if (whileRoom && m_framing == Framing::Text && m_pending.empty() && ReplyBacklogFull()) {
+            return i;  // between two messages, with no room for another reply
+        }
         const char c = bytes[i];
         switch (m_framing) {
             case Framing::Discard:
@@ -272,6 +286,7 @@ void Session::Write(std::string_view bytes, bool end) {
         }
     }
     if (end && !m_dropped && (!m_pending.empty() || m_framing != Framing::Text)) Complete();
+    return bytes.size();
 }
 
 }  // namespace sim

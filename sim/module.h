@@ -132,7 +132,17 @@ public:
     // Feeds bytes sent by the client. Every message completed by them is executed at once.
     // end = true marks the end of the message (GPIB END): a pending message without '\n' is
     // then complete too.
-    void Write(std::string_view bytes, bool end = false);
+    void Write(std::string_view bytes, bool end = false) { Feed(bytes, end, false); }
+    // Like Write, but takes no more messages once the reply queue is full (ReplyBacklogFull):
+    // returns how many of the bytes it took. A network transport stops reading while the queue
+    // is full and feeds the rest once replies have gone out, so a client that sends queries
+    // faster than their (possibly delayed) replies leave holds a bounded amount of memory here
+    // and waits in its own socket instead.
+    std::size_t WriteWhileRoom(std::string_view bytes, bool end = false) {
+        return Feed(bytes, end, true);
+    }
+    // True when kMaxQueuedReplies replies, or kMaxQueuedReplyBytes bytes of them, wait.
+    bool ReplyBacklogFull() const;
 
     bool HasReply() const { return !m_replies.empty(); }
     // The oldest undelivered reply, or nothing.
@@ -150,6 +160,8 @@ public:
     unsigned Id() const { return m_id; }
 
 private:
+    std::size_t Feed(std::string_view bytes, bool end, bool whileRoom);
+    void ClearReplies();
     void Complete();  // executes m_pending as one message
     void StartDiscard(int error);
 
@@ -166,6 +178,7 @@ private:
     std::size_t m_blockRemaining = 0;
     int m_discardError = 0;
     std::deque<Reply> m_replies;
+    std::size_t m_replyBytes = 0;  // the bytes of m_replies
     bool m_dropped = false;
 };
 
@@ -173,5 +186,10 @@ private:
 // whole message (text and blocks) at most kMaxMessageText + kMaxBlockBytes.
 inline constexpr std::size_t kMaxMessageText = 4096;
 inline constexpr std::size_t kMaxBlockBytes = 65536;
+
+// Bounds of one session's undelivered replies for transports that stop reading when they are
+// reached (Session::WriteWhileRoom).
+inline constexpr std::size_t kMaxQueuedReplies = 256;
+inline constexpr std::size_t kMaxQueuedReplyBytes = std::size_t{1} << 20;
 
 }  // namespace sim

@@ -1,8 +1,11 @@
 // t5150-sim: serves a simulated T5150 module over TCP until SIGINT or SIGTERM.
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -11,18 +14,13 @@
 #include <thread>
 #include <vector>
 
+#include "sim/log_writer.h"
 #include "sim/module.h"
 #include "sim/server.h"
 #include "sim/simulator_settings.h"
+#include "sim/unique_fd.h"
 
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* f) const {
-        if (f != stderr) std::fclose(f);
-    }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 // "2026-12-08T03:34:32.123456Z"
 std::string Timestamp() {
@@ -109,29 +107,33 @@ int main(int argc, char** argv) {
     sim::Module module(settings.identity);
     module.SetFaults(settings.faults);
 
-    FilePtr log;
+    // The log is written by a thread of its own: a log that cannot keep up (a pipe nobody
+    // drains) loses lines, counted in the log, and never holds up the module.
+    sim::UniqueFd logFile;
+    std::unique_ptr<sim::LogWriter> log;
     if (settings.logPath == "-") {
-        log.reset(stderr);
+        log = std::make_unique<sim::LogWriter>(STDERR_FILENO);
     } else if (!settings.logPath.empty()) {
-        log.reset(std::fopen(settings.logPath.c_str(), "a"));
-        if (!log) {
+        logFile = sim::UniqueFd(
+            ::open(settings.logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
+        if (!logFile.Valid()) {
             std::fprintf(stderr, "t5150-sim: cannot open the log %s\n", settings.logPath.c_str());
             return 1;
         }
+        log = std::make_unique<sim::LogWriter>(logFile.Get());
     }
     if (log) {
-        std::FILE* f = log.get();
+        sim::LogWriter* f = log.get();
         module.SetCommandObserver([f](unsigned id, std::string_view message, std::string_view reply,
                                       const sim::ReplyFate& fate) {
             const std::string t = Timestamp();
-            std::fprintf(f, "%s #%u %s\n", t.c_str(), id, Printable(message).c_str());
+            f->Printf("%s #%u %s\n", t.c_str(), id, Printable(message).c_str());
             if (!reply.empty()) {
-                std::fprintf(f, "%s #%u -> %s%s\n", t.c_str(), id, LoggedReply(reply).c_str(),
-                             FateNote(fate).c_str());
+                f->Printf("%s #%u -> %s%s\n", t.c_str(), id, LoggedReply(reply).c_str(),
+                          FateNote(fate).c_str());
             } else if (fate.kind == sim::ReplyFate::Kind::Dropped) {
-                std::fprintf(f, "%s #%u connection dropped\n", t.c_str(), id);
+                f->Printf("%s #%u connection dropped\n", t.c_str(), id);
             }
-            std::fflush(f);
         });
     }
 
@@ -150,5 +152,14 @@ int main(int argc, char** argv) {
     server.Stop();
     serving.join();
     module.SetCommandObserver(nullptr);
+    if (log) {
+        const std::uint64_t dropped = log->Stop();
+        // The log itself says so where it could; a log file is no reason to keep this from
+        // the terminal. (Standard error may be the log that is stuck, so not there.)
+        if (dropped > 0 && settings.logPath != "-") {
+            std::fprintf(stderr, "t5150-sim: %llu log lines dropped: the log could not keep up\n",
+                         static_cast<unsigned long long>(dropped));
+        }
+    }
     return 0;
 }
