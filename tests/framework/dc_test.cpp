@@ -52,10 +52,20 @@ TEST(ColourTest, ColorRefIsBlueGreenRed) {
     EXPECT_EQ(GetSysColor(COLOR_BTNHIGHLIGHT), 0xFFFFFFu);
 }
 
-TEST(DialogUnitTest, ConvertWithBaseUnitsSixAndThirteen) {
-    EXPECT_EQ(MapDialogRect({0, 0, 177, 173}).Size(), CSize(265, 281));
-    EXPECT_EQ(MapDialogRect({4, 30, 169, 138}), CRect(6, 48, 259, 273));
-    EXPECT_EQ(MapDialogRect({232 - 232, 0, 232, 92}).Size(), CSize(348, 149));
+// Each coordinate converts on its own and rounds half away from zero, as the classic
+// conversion does: 177 units are 265.5 pixels, shown as 266.
+TEST(DialogUnitTest, ConvertWithBaseUnitsSixAndThirteenRounded) {
+    struct Case {
+        int units, x, y;
+    } const cases[] = {{0, 0, 0},      {1, 2, 2},       {2, 3, 3},    {3, 5, 5},   {12, 18, 20},
+                       {70, 105, 114}, {177, 266, 288}, {-1, -2, -2}, {-3, -5, -5}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(DialogUnitsToPixelsX(c.units), c.x) << c.units;
+        EXPECT_EQ(DialogUnitsToPixelsY(c.units), c.y) << c.units;
+    }
+    EXPECT_EQ(MapDialogRect({0, 0, 177, 173}).Size(), CSize(266, 281));
+    EXPECT_EQ(MapDialogRect({4, 30, 169, 138}), CRect(6, 49, 260, 273));
+    EXPECT_EQ(MapDialogRect({232 - 232, 0, 232, 92}).Size(), CSize(348, 150));
 }
 
 // The framed-text edge: a 2-pixel pen along the rectangle's border shows one pixel inside.
