@@ -1,5 +1,6 @@
 #include "app/main_wnd.h"
 
+#include <algorithm>
 #include <string>
 
 #include "app/help_location.h"
@@ -27,8 +28,10 @@ CMainWnd::CMainWnd() {
 }
 
 bool CMainWnd::CreateMainWindow(CSize desktop) {
-    const int left = (desktop.cx - kInitialWidth) / 2;
-    const int top = (desktop.cy - kInitialHeight) / 2;
+    // Centred, but never above or left of the desktop (a scaled desktop can be smaller than
+    // the initial size).
+    const int left = std::max(0, (desktop.cx - kInitialWidth) / 2);
+    const int top = std::max(0, (desktop.cy - kInitialHeight) / 2);
     return Create(AfxLoadString(IDS_MAIN_TITLE),
                   CRect(left, top, left + kInitialWidth, top + kInitialHeight), IDR_MAINFRAME);
 }

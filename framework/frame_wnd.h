@@ -28,7 +28,8 @@ class CFrameWnd : public CWnd {
     int OpenPopupIndex() const { return m_openPopup; }
     void OpenPopup(int index);
     void CloseMenu();
-    // Rectangles in the drawn area (top-level coordinates), for tests and scenarios.
+    // Rectangles in the drawn area (top-level coordinates), for tests and scenarios. A popup
+    // lies below its title, or above it when the desktop has no room below.
     CRect PopupTitleRect(int popupIndex) const;
     CRect PopupRect(int popupIndex) const;
     CRect PopupItemRect(int popupIndex, int itemIndex) const;
@@ -38,6 +39,8 @@ class CFrameWnd : public CWnd {
     bool HandleMenuKey(UINT vk, bool altHeld);
 
     bool HasOpenPopup() const override { return IsMenuOpen(); }
+    CRect OpenPopupRect() const override;
+    void DismissPopup() override;
     void PaintPopup(CDC& dc) override;
     bool PopupMouse(const InputEvent& event) override;
 

@@ -13,7 +13,9 @@ class CWnd;
 // What a presenter (the X11 desktop, or the headless one tests use) does for the framework.
 // The framework keeps one cairo image surface per top-level window and paints every window
 // into it; the presenter only shows those pixels, turns native input into InputEvents and
-// hands them to CWinApp::DispatchInput, the framework's single input entry point.
+// hands them to CWinApp::DispatchInput, the framework's single input entry point. An open
+// drop-down list or menu is a native window of its own (role Popup), created for the control
+// that owns it; its input goes to CWinApp::DispatchPopupInput.
 
 using NativeWindowId = std::uint64_t;
 
@@ -23,6 +25,7 @@ enum class WindowRole {
     Frame,     // the main window: fixed size, menu bar drawn by the framework inside
     Modal,     // a modal dialog or message box, transient for its owner
     Modeless,  // a top-level modeless dialog
+    Popup,     // an open drop-down list or menu: override-redirect, transient for its owner
 };
 
 struct NativeWindowSpec {
@@ -44,6 +47,7 @@ enum class InputType {
     Moved,             // the native window moved; point is its new top left on the desktop
     Expose,            // the presenter needs the window's pixels again
     ModifiersChanged,  // only the modifier state changed
+    Deactivated,       // the program's windows lost the keyboard to another program
 };
 
 enum class MouseButton { Left, Right };
@@ -77,7 +81,11 @@ class CPresenter {
 
     virtual void SetCursor(CursorShape shape) = 0;
     virtual void Beep() = 0;
+    // The desktop's size in logical pixels.
     virtual CSize GetDesktopSize() const = 0;
+    // The UI scale factor (framework/ui_scale.h): surfaces are this many device pixels per
+    // logical pixel; every rectangle and point crossing this interface is logical.
+    virtual double GetScale() const { return 1.0; }
     // Open the help content (a file name, looked up by the viewer) on behalf of the program.
     virtual void RequestHelp(const std::string& helpFile) = 0;
 

@@ -5,6 +5,7 @@
 #include "framework/dialog.h"
 #include "framework/frame_wnd.h"
 #include "framework/message_box.h"
+#include "framework/ui_scale.h"
 #include "framework/wnd.h"
 
 namespace {
@@ -18,6 +19,18 @@ bool IsModifierKey(UINT vk) {
 }
 
 }  // namespace
+
+// The native window of an open popup and the pixels drawn for it.
+struct CWinApp::PopupWindow {
+    struct SurfaceDeleter {
+        void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+    };
+    CWnd* owner = nullptr;
+    CRect rect;  // in the owner's top-level coordinates
+    NativeWindowId native = 0;
+    std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface;
+    bool dirty = true;
+};
 
 CWinApp* AfxGetApp() {
     return g_app;
@@ -46,6 +59,7 @@ CWinApp::~CWinApp() {
     }
     m_posted.clear();
     m_buried.clear();
+    while (!m_popups.empty()) ClosePopupWindow(m_popups.back()->owner);
     std::vector<std::unique_ptr<CWnd>> adopted = std::move(m_adopted);
     adopted.clear();
     m_buried.clear();
@@ -71,6 +85,10 @@ void CWinApp::SetPresenter(std::unique_ptr<CPresenter> presenter) {
 
 CSize CWinApp::GetDesktopSize() const {
     return m_presenter ? m_presenter->GetDesktopSize() : CSize(1024, 768);
+}
+
+double CWinApp::GetScale() const {
+    return m_presenter ? m_presenter->GetScale() : 1.0;
 }
 
 void CWinApp::SetDialogBkColor(COLORREF background, COLORREF text) {
@@ -177,8 +195,41 @@ CWnd* CWinApp::GetActiveWindow() const {
 
 void CWinApp::PaintAll() {
     std::vector<CWnd*> tops = m_topLevels;
+    std::vector<CWnd*> painted;
     for (CWnd* t : tops) {
-        if (IsLive(t)) t->UpdateWindow();
+        if (!IsLive(t)) continue;
+        if (t->NeedsPaint()) painted.push_back(t);
+        t->UpdateWindow();
+    }
+    PaintPopups(painted);
+}
+
+// A popup is drawn again when it opened or moved, or when its top level painted (its owner
+// invalidates the top level when the popup's look changes).
+void CWinApp::PaintPopups(const std::vector<CWnd*>& paintedTops) {
+    for (const auto& popup : m_popups) {
+        CWnd* owner = popup->owner;
+        if (!IsLive(owner) || !popup->surface) continue;
+        CWnd* top = owner->GetTopLevelParent();
+        if (!popup->dirty &&
+            std::find(paintedTops.begin(), paintedTops.end(), top) == paintedTops.end()) {
+            continue;
+        }
+        popup->dirty = false;
+        cairo_t* cr = cairo_create(popup->surface.get());
+        {
+            CDC dc(cr);
+            dc.OffsetOrigin(-popup->rect.left, -popup->rect.top);
+            dc.IntersectClipRect(popup->rect);
+            dc.SelectObject(owner->EffectiveFont());
+            owner->PaintPopup(dc);
+        }
+        cairo_destroy(cr);
+        cairo_surface_flush(popup->surface.get());
+        if (m_presenter && popup->native != 0) {
+            m_presenter->Present(popup->native, popup->surface.get(),
+                                 CRect(CPoint(0, 0), popup->rect.Size()));
+        }
     }
 }
 
@@ -194,7 +245,90 @@ void CWinApp::SetPopupOpen(CWnd* owner, bool open) {
     m_popupOwners.erase(std::remove(m_popupOwners.begin(), m_popupOwners.end(), owner),
                         m_popupOwners.end());
     if (open) m_popupOwners.push_back(owner);
+    if (!open || owner == nullptr || !owner->IsWindow()) {
+        ClosePopupWindow(owner);
+    } else {
+        const CRect rect = owner->OpenPopupRect();
+        PopupWindow* popup = FindPopup(owner);
+        if (popup == nullptr) {
+            m_popups.push_back(std::make_unique<PopupWindow>());
+            popup = m_popups.back().get();
+            popup->owner = owner;
+        }
+        const bool resized = !popup->surface || popup->rect.Size() != rect.Size();
+        popup->rect = rect;
+        popup->dirty = true;
+        const double scale = GetScale();
+        if (resized) {
+            cairo_surface_t* s = cairo_image_surface_create(
+                CAIRO_FORMAT_RGB24, std::max(1, ToDevice(rect.Width(), scale)),
+                std::max(1, ToDevice(rect.Height(), scale)));
+            cairo_surface_set_device_scale(s, scale, scale);
+            popup->surface.reset(s);
+        }
+        const CRect screen = PopupScreenRect(owner);
+        if (m_presenter && popup->native == 0) {
+            CWnd* top = owner->GetTopLevelParent();
+            NativeWindowSpec spec;
+            spec.screenRect = screen;
+            spec.role = WindowRole::Popup;
+            spec.owner = top->GetNativeId();
+            popup->native = m_presenter->CreateNativeWindow(*owner, spec);
+        } else if (m_presenter) {
+            m_presenter->SetNativeBounds(popup->native, screen);
+        }
+    }
     if (owner && owner->IsWindow()) owner->GetTopLevelParent()->Invalidate();
+}
+
+CWinApp::PopupWindow* CWinApp::FindPopup(const CWnd* owner) const {
+    for (const auto& p : m_popups) {
+        if (p->owner == owner) return p.get();
+    }
+    return nullptr;
+}
+
+void CWinApp::ClosePopupWindow(CWnd* owner) {
+    auto it = std::find_if(m_popups.begin(), m_popups.end(),
+                           [owner](const auto& p) { return p->owner == owner; });
+    if (it == m_popups.end()) return;
+    std::unique_ptr<PopupWindow> popup = std::move(*it);
+    m_popups.erase(it);
+    if (m_presenter && popup->native != 0) m_presenter->DestroyNativeWindow(popup->native);
+}
+
+NativeWindowId CWinApp::PopupNativeId(const CWnd* owner) const {
+    const PopupWindow* p = FindPopup(owner);
+    return p ? p->native : 0;
+}
+
+CRect CWinApp::PopupScreenRect(const CWnd* owner) const {
+    const PopupWindow* p = FindPopup(owner);
+    if (p == nullptr) return {};
+    CRect r = p->rect;
+    r.OffsetRect(const_cast<CWnd*>(owner)->GetTopLevelParent()->GetWindowRect().TopLeft());
+    return r;
+}
+
+cairo_surface_t* CWinApp::PopupSurface(const CWnd* owner) const {
+    const PopupWindow* p = FindPopup(owner);
+    return p ? p->surface.get() : nullptr;
+}
+
+void CWinApp::DismissPopups() {
+    std::vector<CWnd*> owners = m_popupOwners;
+    for (CWnd* owner : owners) {
+        if (IsLive(owner) && owner->HasOpenPopup()) owner->DismissPopup();
+        if (IsLive(owner)) SetPopupOpen(owner, false);
+    }
+}
+
+void CWinApp::DispatchPopupInput(CWnd& owner, const InputEvent& event) {
+    const PopupWindow* popup = FindPopup(&owner);
+    if (popup == nullptr || !IsLive(&owner)) return;
+    InputEvent e = event;
+    e.point = event.point + popup->rect.TopLeft();
+    DispatchInput(*owner.GetTopLevelParent(), e);
 }
 
 void CWinApp::ForgetWindow(CWnd* wnd) {
@@ -206,6 +340,7 @@ void CWinApp::ForgetWindow(CWnd* wnd) {
     if (m_pCapture == wnd) m_pCapture = nullptr;
     m_popupOwners.erase(std::remove(m_popupOwners.begin(), m_popupOwners.end(), wnd),
                         m_popupOwners.end());
+    ClosePopupWindow(wnd);
     UnregisterTopLevel(wnd);
     if (m_pMainWnd == wnd) {
         m_pMainWnd = nullptr;
@@ -249,7 +384,12 @@ void CWinApp::DispatchInput(CWnd& topLevel, const InputEvent& event) {
     ++m_dispatchDepth;
     switch (event.type) {
         case InputType::Moved:
+            // A popup stays where it opened on the desktop: it closes instead.
+            if (event.point != topLevel.m_rect.TopLeft()) DismissPopups();
             topLevel.m_rect = CRect(event.point, topLevel.m_rect.Size());
+            break;
+        case InputType::Deactivated:
+            DismissPopups();
             break;
         case InputType::Expose:
             topLevel.Invalidate();
@@ -279,6 +419,15 @@ void CWinApp::DispatchMouse(CWnd& topLevel, const InputEvent& event) {
     if (IsInputBlocked(topLevel)) return;
     const CPoint p = event.point;
     std::vector<CWnd*> popups = m_popupOwners;
+    if (event.type == InputType::MouseDown || event.type == InputType::MouseDoubleClick) {
+        // A press in another top-level window closes the popups of the others.
+        for (CWnd* owner : popups) {
+            if (IsLive(owner) && owner->GetTopLevelParent() != &topLevel) {
+                owner->DismissPopup();
+                if (IsLive(owner)) SetPopupOpen(owner, false);
+            }
+        }
+    }
     for (CWnd* owner : popups) {
         if (IsLive(owner) && owner->GetTopLevelParent() == &topLevel && owner->HasOpenPopup()) {
             if (owner->PopupMouse(event)) return;

@@ -100,8 +100,20 @@ class CWinApp : public CObject {
 
     // Whether the pointer is a window that exists now.
     bool IsLive(const CWnd* wnd) const { return wnd != nullptr && m_live.count(wnd) != 0; }
-    // A control opened or closed a popup (an open list, a menu) drawn over its top level.
+    // A control opened, moved or closed its popup (an open list, a menu): the framework gives
+    // it a native popup window at the owner's OpenPopupRect().
     void SetPopupOpen(CWnd* owner, bool open);
+    // Input for the native window of owner's popup, the point in that window's coordinates.
+    void DispatchPopupInput(CWnd& owner, const InputEvent& event);
+    // Closes every open popup without a choice.
+    void DismissPopups();
+    // The native window showing owner's popup (0: none) and where it is on the desktop.
+    NativeWindowId PopupNativeId(const CWnd* owner) const;
+    CRect PopupScreenRect(const CWnd* owner) const;
+    // The popup window's surface (null: none), for snapshots and pixel tests.
+    cairo_surface_t* PopupSurface(const CWnd* owner) const;
+    // The UI scale factor: the presenter's (1 without one).
+    double GetScale() const;
 
   private:
     friend class CWnd;
@@ -136,7 +148,12 @@ class CWinApp : public CObject {
     std::vector<CDialog*> m_modalStack;
     std::vector<CWnd*> m_topLevels;
     std::unordered_set<const CWnd*> m_live;
+    struct PopupWindow;
+    PopupWindow* FindPopup(const CWnd* owner) const;
+    void ClosePopupWindow(CWnd* owner);
+    void PaintPopups(const std::vector<CWnd*>& paintedTops);
     std::vector<CWnd*> m_popupOwners;
+    std::vector<std::unique_ptr<PopupWindow>> m_popups;
     int m_dispatchDepth = 0;
     std::vector<std::unique_ptr<CWnd>> m_adopted;
     std::vector<std::unique_ptr<CWnd>> m_buried;

@@ -198,10 +198,18 @@ class CWnd : public CObject {
     // True for windows that keep an input that would open a popup over the tree (an open
     // drop-down list, an open menu): the dispatcher sends all mouse input to them.
     virtual bool HasOpenPopup() const { return false; }
-    // Draws a popup (an open list, a menu) over the whole top-level surface, after the tree.
+    // Where the open popup lies, in top-level coordinates (it may reach past the window: it
+    // is a native window of its own, placed on the desktop).
+    virtual CRect OpenPopupRect() const { return {}; }
+    // Draws the open popup; the origin is the top level's, so it draws at OpenPopupRect().
     virtual void PaintPopup(CDC& /*dc*/) {}
     // Mouse input for an open popup, in top-level coordinates. Returns true when consumed.
     virtual bool PopupMouse(const InputEvent& /*event*/) { return false; }
+    // Closes the open popup without a choice (a click elsewhere, the program losing the
+    // keyboard, its window moving).
+    virtual void DismissPopup() {}
+    // Whether the top level has anything invalid to paint.
+    bool NeedsPaint() const;
 
     // Which keys this control keeps from the dialog's keyboard handling (DLGC_ flags).
     virtual UINT OnGetDlgCode() { return 0; }

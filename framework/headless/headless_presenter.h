@@ -22,6 +22,11 @@ class CWnd;
 // Controls are found by id in the active window (the top modal dialog, else the main window)
 // and its descendants, depth first in child order.
 //
+// Popups (an open drop-down list, a menu) are native windows of their own, as on the desktop:
+// a list entry or menu item is clicked where it is, in the popup window (desktop coordinates),
+// never through the owner's window. With a scale factor, surfaces and PNGs have that many
+// device pixels per logical pixel; input and queries stay logical.
+//
 // Modal dialogs: message boxes are recorded in the order they open and answered OK. Other
 // modal dialogs take the next queued answer when their loop has nothing left to do; a dialog
 // with no queued answer is cancelled and recorded as unanswered.
@@ -68,7 +73,7 @@ struct HeadlessWindow {
 
 class CHeadlessPresenter : public CPresenter {
   public:
-    explicit CHeadlessPresenter(CSize desktop = {1024, 768});
+    explicit CHeadlessPresenter(CSize desktop = {1024, 768}, double scale = 1.0);
 
     // CPresenter.
     NativeWindowId CreateNativeWindow(CWnd& window, const NativeWindowSpec& spec) override;
@@ -80,6 +85,7 @@ class CHeadlessPresenter : public CPresenter {
     void SetCursor(CursorShape shape) override { m_cursor = shape; }
     void Beep() override { ++m_beeps; }
     CSize GetDesktopSize() const override { return m_desktop; }
+    double GetScale() const override { return m_scale; }
     void RequestHelp(const std::string& helpFile) override { m_helpRequests.push_back(helpFile); }
     bool PumpEvents(bool wait) override;
     void OnModalStarted(CWnd& dialog) override;
@@ -122,8 +128,14 @@ class CHeadlessPresenter : public CPresenter {
     // Texts match with or without '&' marks and surrounding blanks ("Status" finds "&Status ").
     bool ChooseMenu(const std::string& popupText, const std::string& itemText);  // mouse
     bool ChooseMenuCommand(UINT commandId);  // mouse on the item with this id
-    bool ChooseListEntry(int listId, const std::string& entryText);  // opens and clicks
+    // Opens the list with the mouse and clicks the entry in the popup, scrolling the popup
+    // with its scroll bar when the entry is not shown. On failure FailureReason() says why.
+    bool ChooseListEntry(int listId, const std::string& entryText);
     bool ChooseListIndex(int listId, int index);
+    const std::string& FailureReason() const { return m_failure; }
+    // A mouse press and release in owner's open popup window, at a point in top-level
+    // coordinates (as OpenPopupRect gives them). False when no popup window shows there.
+    bool ClickInPopup(CWnd& owner, CPoint topLevelPoint);
     bool ClickScrollUp(int barId);
     bool ClickScrollDown(int barId);
     bool ClickScrollPageUp(int barId);
@@ -175,8 +187,9 @@ class CHeadlessPresenter : public CPresenter {
     std::vector<const HeadlessWindow*> Windows() const;
 
     // Writes the window (a top-level window or any control) as a PNG file, after painting
-    // what is pending. Returns false when it cannot.
-    bool SavePng(CWnd& window, const std::string& path);
+    // what is pending, in device pixels. Returns false when it cannot. With withPopups, open
+    // popups of the top level are drawn where they lie over it.
+    bool SavePng(CWnd& window, const std::string& path, bool withPopups = false);
     // One pixel of a window (client coordinates) as COLORREF, after painting what is pending.
     COLORREF PixelAt(CWnd& window, CPoint point);
 
@@ -187,6 +200,8 @@ class CHeadlessPresenter : public CPresenter {
     CWinApp& App() const;
 
     CSize m_desktop;
+    double m_scale = 1.0;
+    std::string m_failure;
     ModifierState m_mods;
     std::map<NativeWindowId, HeadlessWindow> m_windows;
     NativeWindowId m_nextId = 1;

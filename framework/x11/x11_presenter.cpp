@@ -1,9 +1,11 @@
 #include "framework/x11/x11_presenter.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
 #include "framework/message_box.h"
+#include "framework/ui_scale.h"
 #include "framework/win_app.h"
 #include "framework/x11/x_session.h"
 
@@ -32,6 +34,7 @@ InputType TypeOf(NativeInput::Kind kind)
     case NativeInput::Kind::Moved: return InputType::Moved;
     case NativeInput::Kind::Repaint: return InputType::Expose;
     case NativeInput::Kind::ModifiersChanged: return InputType::ModifiersChanged;
+    case NativeInput::Kind::Deactivated: return InputType::Deactivated;
     }
     return InputType::ModifiersChanged;
 }
@@ -44,12 +47,29 @@ std::unique_ptr<CX11Presenter> CX11Presenter::Open(const std::string& displayNam
     if (!session) {
         return nullptr;
     }
-    return std::make_unique<CX11Presenter>(std::move(session));
+    std::string warning;
+    const double scale = ResolveUiScale(UiScaleSourcesFromEnvironment(session->XftDpi()), &warning);
+    if (!warning.empty()) {
+        std::fprintf(stderr, "t5150-sfp: %s\n", warning.c_str());
+    }
+    return std::make_unique<CX11Presenter>(std::move(session), scale);
 }
 
-CX11Presenter::CX11Presenter(std::unique_ptr<CXSession> session)
-    : m_session(std::move(session)), m_helpDirectory(DefaultHelpDirectory())
+CX11Presenter::CX11Presenter(std::unique_ptr<CXSession> session, double scale)
+    : m_session(std::move(session)), m_scale(scale), m_helpDirectory(DefaultHelpDirectory())
 {
+}
+
+// The window's place in device pixels: its size is the framework surface's; a position the
+// window reported itself goes back as it was reported.
+CRect CX11Presenter::ToDeviceBounds(NativeWindowId id, const CRect& logical) const
+{
+    CPoint at(ToDevice(logical.left, m_scale), ToDevice(logical.top, m_scale));
+    if (auto it = m_windows.find(id);
+        it != m_windows.end() && it->second.moved && it->second.movedLogical == logical.TopLeft()) {
+        at = it->second.movedDevice;
+    }
+    return {at, CSize(ToDevice(logical.Width(), m_scale), ToDevice(logical.Height(), m_scale))};
 }
 
 CX11Presenter::~CX11Presenter() = default;
@@ -58,9 +78,13 @@ NativeWindowId CX11Presenter::CreateNativeWindow(CWnd& window, const NativeWindo
 {
     const auto kind = spec.role == WindowRole::Frame   ? CXSession::WindowKind::Frame
                       : spec.role == WindowRole::Modal ? CXSession::WindowKind::Dialog
+                      : spec.role == WindowRole::Popup ? CXSession::WindowKind::Popup
                                                        : CXSession::WindowKind::Tool;
-    const NativeWindowId id = m_session->CreateWindow(spec.title, spec.screenRect, kind, spec.owner);
-    m_windows[id] = &window;
+    const NativeWindowId id =
+        m_session->CreateWindow(spec.title, ToDeviceBounds(0, spec.screenRect), kind, spec.owner);
+    Native& native = m_windows[id];
+    native.window = &window;
+    native.popup = spec.role == WindowRole::Popup;
     return id;
 }
 
@@ -77,7 +101,7 @@ void CX11Presenter::SetNativeTitle(NativeWindowId id, const std::string& title)
 
 void CX11Presenter::SetNativeBounds(NativeWindowId id, const CRect& screenRect)
 {
-    m_session->SetBounds(id, screenRect);
+    m_session->SetBounds(id, ToDeviceBounds(id, screenRect));
 }
 
 void CX11Presenter::ShowNativeWindow(NativeWindowId id, bool show)
@@ -87,7 +111,7 @@ void CX11Presenter::ShowNativeWindow(NativeWindowId id, bool show)
 
 void CX11Presenter::Present(NativeWindowId id, cairo_surface_t* surface, const CRect& dirty)
 {
-    m_session->Present(id, surface, dirty);
+    m_session->Present(id, surface, ToDeviceCover(dirty, m_scale));
 }
 
 void CX11Presenter::SetCursor(CursorShape shape)
@@ -102,7 +126,8 @@ void CX11Presenter::Beep()
 
 CSize CX11Presenter::GetDesktopSize() const
 {
-    return m_session->DesktopSize();
+    const CSize device = m_session->DesktopSize();
+    return {ToLogical(device.cx, m_scale), ToLogical(device.cy, m_scale)};
 }
 
 std::string CX11Presenter::ResolveHelpFile(const std::string& helpFile) const
@@ -157,11 +182,20 @@ void CX11Presenter::Deliver(const NativeInput& input)
     }
     InputEvent event;
     event.type = TypeOf(input.kind);
-    event.point = input.point;
+    event.point = CPoint(ToLogical(input.point.x, m_scale), ToLogical(input.point.y, m_scale));
+    if (event.type == InputType::Moved) {
+        it->second.moved = true;
+        it->second.movedDevice = input.point;
+        it->second.movedLogical = event.point;
+    }
     event.button = input.rightButton ? MouseButton::Right : MouseButton::Left;
     event.key = input.key;
     event.ch = input.ch;
     event.hasModifiers = true;
     event.modifiers = input.modifiers;
-    app->DispatchInput(*it->second, event);
+    if (it->second.popup) {
+        app->DispatchPopupInput(*it->second.window, event);
+    } else {
+        app->DispatchInput(*it->second.window, event);
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/Xresource.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <poll.h>
@@ -74,10 +75,13 @@ struct CXSession::State {
     ::Window KeyboardWindowFor(::Window window)
     {
         ::Window chosen = window;
+        if (const TopLevel* clicked = Find(window); clicked != nullptr && clicked->native->IsPopup()) {
+            chosen = clicked->owner;  // a popup never takes the keyboard from its owner
+        }
         for (bool found = true; found;) {
             found = false;
             for (const auto& [id, top] : windows) {
-                if (top.owner == chosen && top.native->Visible()) {
+                if (top.owner == chosen && top.native->Visible() && !top.native->IsPopup()) {
                     chosen = id;
                     found = true;
                 }
@@ -93,7 +97,7 @@ struct CXSession::State {
             return;
         }
         for (auto& [id, top] : windows) {
-            if (top.native->Visible()) {
+            if (top.native->Visible() && !top.native->IsPopup()) {
                 top.native->Focus();
                 return;
             }
@@ -218,6 +222,11 @@ struct CXSession::State {
         mods = {};
         clicks.Reset();
         Queue(NativeInput::Kind::ModifiersChanged, event.xfocus.window);
+        // Open popups close when the keyboard leaves for another program.
+        const ::Window focus = FocusedWindow();
+        if (event.xfocus.detail != NotifyInferior && Find(focus) == nullptr) {
+            Queue(NativeInput::Kind::Deactivated, event.xfocus.window);
+        }
     }
 
     void OnExpose(XEvent& event)
@@ -239,6 +248,13 @@ struct CXSession::State {
     void OnMapNotify(XEvent& event)
     {
         TopLevel* top = Find(event.xmap.window);
+        if (top != nullptr && top->native->IsPopup()) {
+            // Clicks anywhere come here while the popup is open; destroying it ends the grab.
+            XGrabPointer(display->Get(), top->native->Id(), True,
+                         ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                         GrabModeAsync, None, None, CurrentTime);
+            return;
+        }
         if (top != nullptr && top->focusWhenMapped) {
             top->focusWhenMapped = false;
             top->native->Focus();
@@ -346,6 +362,7 @@ std::uint64_t CXSession::CreateWindow(const std::string& title, const CRect& rec
     }
     const CXWindow::Kind nativeKind = kind == WindowKind::Frame    ? CXWindow::Kind::Normal
                                       : kind == WindowKind::Dialog ? CXWindow::Kind::Dialog
+                                      : kind == WindowKind::Popup  ? CXWindow::Kind::Popup
                                                                    : CXWindow::Kind::Tool;
     auto native = std::make_unique<CXWindow>(*s.display, nativeKind, title, rect.left, rect.top, rect.Width(),
                                              rect.Height(), owner);
@@ -439,7 +456,7 @@ void CXSession::Present(std::uint64_t id, cairo_surface_t* surface, const CRect&
         // Top-level windows are visible from their creation on; they go on screen with their
         // first pixels, once they have their final place (a dialog is centred after it is
         // made). The expose that follows the mapping copies the whole surface.
-        top->focusWhenMapped = true;
+        top->focusWhenMapped = !top->native->IsPopup();
         top->native->Show();
         XFlush(m_state->display->Get());
         return;
@@ -475,6 +492,27 @@ void CXSession::Beep()
 CSize CXSession::DesktopSize() const
 {
     return {m_state->display->ScreenWidth(), m_state->display->ScreenHeight()};
+}
+
+std::optional<std::string> CXSession::XftDpi() const
+{
+    const char* resources = XResourceManagerString(m_state->display->Get());
+    if (resources == nullptr) {
+        return std::nullopt;
+    }
+    XrmInitialize();
+    XrmDatabase database = XrmGetStringDatabase(resources);
+    if (database == nullptr) {
+        return std::nullopt;
+    }
+    std::optional<std::string> dpi;
+    char* type = nullptr;
+    XrmValue value{};
+    if (XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) == True && value.addr != nullptr) {
+        dpi = std::string(value.addr);
+    }
+    XrmDestroyDatabase(database);
+    return dpi;
 }
 
 std::optional<NativeInput> CXSession::NextInput(bool wait, bool& disconnected)

@@ -26,6 +26,7 @@ struct NativeInput {
         Moved,             // point: the window's new top left on the desktop
         Repaint,           // the window was exposed before any pixels were presented
         ModifiersChanged,
+        Deactivated,       // the keyboard went to another program
     };
     Kind kind = Kind::MouseMove;
     std::uint64_t window = 0;
@@ -42,7 +43,10 @@ struct NativeInput {
 class CXSession {
 public:
     // Frame: the main window. Dialog: a modal dialog or message box. Tool: a modeless dialog.
-    enum class WindowKind { Frame, Dialog, Tool };
+    // Popup: an open drop-down list or menu; while one is shown it has the pointer grabbed, so a
+    // click anywhere on the screen reaches the program (relative to the popup when it lands
+    // outside the program's windows).
+    enum class WindowKind { Frame, Dialog, Tool, Popup };
 
     // Connects to the display (empty name: the DISPLAY environment variable). Returns null
     // with `error` set when there is no display.
@@ -72,6 +76,8 @@ public:
     void SetWaitCursor(bool wait);
     void Beep();
     CSize DesktopSize() const;
+    // The X resource Xft.dpi from the server's resource database, when it is set.
+    std::optional<std::string> XftDpi() const;
 
     // The next input. Without `wait`, returns nothing when no input is pending; with it,
     // blocks until some arrives. Sets `disconnected` when the display connection is gone.

@@ -17,8 +17,9 @@ class CXDisplay;
 // the surface and then the window.
 class CXWindow {
 public:
-    // Dialog: modal (marked so for the window manager); Tool: a modeless dialog.
-    enum class Kind { Normal, Dialog, Tool };
+    // Dialog: modal (marked so for the window manager); Tool: a modeless dialog; Popup: an open
+    // drop-down list or menu, override-redirect (the window manager leaves it alone).
+    enum class Kind { Normal, Dialog, Tool, Popup };
 
     // Creates the window, unmapped, at (x, y) with the given size. `transientFor` is None or the
     // window this one belongs to.
@@ -42,12 +43,13 @@ public:
     void Show();
     void Hide();
     bool Visible() const { return m_mapped; }
+    bool IsPopup() const { return m_popup; }
     void SetCursor(Cursor cursor);
     // Gives the keyboard focus to this window, when it is viewable.
     void Focus();
 
-    // Copies `source` (a surface the size of the window, or larger) onto the window. When
-    // `clip` is given, only that rectangle is copied.
+    // Copies `source` (a surface the size of the window, or larger, in device pixels whatever
+    // its device scale) onto the window. When `clip` is given, only that rectangle is copied.
     void Present(cairo_surface_t* source, const XRectangle* clip = nullptr);
 
 private:
@@ -68,4 +70,5 @@ private:
     int m_width;
     int m_height;
     bool m_mapped = false;
+    bool m_popup = false;
 };

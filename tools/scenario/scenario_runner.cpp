@@ -15,6 +15,7 @@
 #include "framework/messages.h"
 #include "framework/static_ctrl.h"
 #include "framework/text_format.h"
+#include "framework/ui_scale.h"
 #include "instrument/discovery.h"
 #include "instrument/instrument.h"
 #include "panels/display_button.h"
@@ -355,7 +356,14 @@ void CScenarioRunner::Start(const SScenarioLine& line) {
     for (std::size_t i = 1; i < line.words.size(); ++i) args.push_back(Expand(line.words[i].text));
 
     m_app = std::make_unique<CSfpApp>();
-    auto presenter = std::make_unique<CHeadlessPresenter>(m_desktop);
+    // SFP_SCALE runs the program at a UI scale, as on the desktop (snapshots grow with it).
+    std::string warning;
+    UiScaleSources sources;
+    if (const char* scale = std::getenv("SFP_SCALE"); scale != nullptr && *scale != '\0')
+        sources.sfpScale = scale;
+    const double scale = ResolveUiScale(sources, &warning);
+    if (!warning.empty() && m_log != nullptr) *m_log << warning << "\n";
+    auto presenter = std::make_unique<CHeadlessPresenter>(m_desktop, scale);
     m_presenter = presenter.get();
     m_app->SetPresenter(std::move(presenter));
     m_app->SetCommandLine(args);
@@ -469,7 +477,7 @@ void CScenarioRunner::Input(const SScenarioLine& line) {
         p.ReleaseModifiers();
         if (!ok)
             Fail("cannot choose " + Quote(line.words[2].text) + " in the list " +
-                 std::to_string(*id));
+                 std::to_string(*id) + ": " + p.FailureReason());
         return;
     }
     if (verb == "scroll") {
@@ -521,7 +529,8 @@ void CScenarioRunner::Answer(const SScenarioLine& line) {
         }
         if (listId == 0) return Fail("the dialog has no list to choose from");
         if (!p.ChooseListEntry(listId, word.text))
-            return Fail("no entry " + Quote(word.text) + " in the dialog's list");
+            return Fail("cannot choose " + Quote(word.text) + " in the dialog's list: " +
+                        p.FailureReason());
         if (!dialog->IsEnded()) {
             if (!p.ClickControl(IDOK)) dialog->EndDialog(IDOK);
         }
