@@ -148,7 +148,7 @@ TEST(BusConfig, MissingFileGivesAnEmptyBusAndAProblem)
     ASSERT_EQ(config.Problems().size(), 1u);
 }
 
-TEST(MessageFramer, SplitsAtLineFeedsOutsideBlocksAndQuotes)
+TEST(MessageFramer, SplitsAtLineFeedsOutsideBlocksAndQuotesInPiecesOfTheSizeAsked)
 {
     MessageFramer framer;
     const std::string stream = std::string("1;4\n#15ab\ncd;0\n-100,\"x#9\"\n") + "#0rest\n";
@@ -157,20 +157,30 @@ TEST(MessageFramer, SplitsAtLineFeedsOutsideBlocksAndQuotes)
         framer.Feed(&c, 1);
     }
     std::string message;
-    ASSERT_TRUE(framer.Pop(message));
+    EXPECT_TRUE(framer.Take(message, 100));
     EXPECT_EQ(message, "1;4\n");
-    ASSERT_TRUE(framer.Pop(message));
+    // A piece never holds more than asked; the message goes on in the next piece.
+    message.clear();
+    EXPECT_FALSE(framer.Take(message, 3));
+    EXPECT_EQ(message, "#15");
+    EXPECT_TRUE(framer.InMessage());
+    EXPECT_TRUE(framer.Take(message, 100));
     EXPECT_EQ(message, "#15ab\ncd;0\n");
-    ASSERT_TRUE(framer.Pop(message));
+    message.clear();
+    EXPECT_TRUE(framer.Take(message, 100));
     EXPECT_EQ(message, "-100,\"x#9\"\n");
-    ASSERT_TRUE(framer.Pop(message));
+    message.clear();
+    EXPECT_TRUE(framer.Take(message, 100));
     EXPECT_EQ(message, "#0rest\n");
-    EXPECT_FALSE(framer.Pop(message));
+    EXPECT_EQ(framer.Buffered(), 0u);
     framer.Feed("partial", 7);
-    EXPECT_FALSE(framer.HasMessage());
+    message.clear();
+    EXPECT_FALSE(framer.Take(message, 100));
     framer.Reset();
+    EXPECT_FALSE(framer.InMessage());
     framer.Feed("\n", 1);
-    ASSERT_TRUE(framer.Pop(message));
+    message.clear();
+    EXPECT_TRUE(framer.Take(message, 100));
     EXPECT_EQ(message, "\n");  // the partial text was forgotten
 }
 
