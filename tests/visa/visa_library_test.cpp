@@ -74,6 +74,7 @@ TEST_F(VisaLibrary, FindsConfiguredResourcesInOrder)
     EXPECT_EQ(visa.FindRsrc(rm, "ASRL?*", &list, &count, name), VI_ERROR_RSRC_NFOUND);
     EXPECT_EQ(count, 0u);
     EXPECT_EQ(visa.FindRsrc(rm, "*", &list, &count, name), VI_ERROR_INV_EXPR);
+    EXPECT_EQ(visa.FindRsrc(rm, ("?*" + std::string(255, 'R')).c_str(), &list, &count, name), VI_ERROR_INV_EXPR);
     EXPECT_EQ(visa.FindRsrc(rm + 1000, "?*", &list, &count, name), VI_ERROR_INV_OBJECT);
 }
 

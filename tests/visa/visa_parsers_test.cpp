@@ -192,3 +192,20 @@ TEST(ResourceExpression, NestedRepetitionStaysQuick)
     EXPECT_FALSE(expression.Matches(std::string(200, 'A')));
     EXPECT_TRUE(expression.Matches(std::string(200, 'A') + "X"));
 }
+
+TEST(ResourceExpression, LongOrDeepExpressionsAreRefusedWithoutOverflowingTheStack)
+{
+    // Before the length limit both of these recursed once per nesting level or alternative.
+    EXPECT_FALSE(ResourceExpression(std::string(100000, '(') + "A" + std::string(100000, ')')).Valid());
+    std::string alternatives = "A";
+    for (int i = 0; i < 1000000; ++i) {
+        alternatives += "|A";
+    }
+    EXPECT_FALSE(ResourceExpression(alternatives).Valid());
+    // The longest taken still compiles and matches, nested as deep as its length allows.
+    const std::string deepest = std::string(127, '(') + "A" + std::string(127, ')') + "*";
+    ASSERT_EQ(deepest.size(), ResourceExpression::kLongest);
+    ASSERT_TRUE(ResourceExpression(deepest).Valid());
+    EXPECT_TRUE(ResourceExpression(deepest).Matches("AAA"));
+    EXPECT_FALSE(ResourceExpression(deepest + "A").Valid());
+}
