@@ -289,12 +289,13 @@ BusConfig BusConfig::Load(const std::string& path)
         return refused;
     }
     // The file may grow while it is read: never more than the limit and one byte.
-    std::string content(kLargestFile + 1, '\0');
-    std::size_t size = 0;
-    while (size < content.size()) {
-        const ssize_t n = read(fd, content.data() + size, content.size() - size);
+    std::string content;
+    content.reserve(static_cast<std::size_t>(info.st_size) + 1);
+    char buffer[65536];
+    while (content.size() <= kLargestFile) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
         if (n > 0) {
-            size += static_cast<std::size_t>(n);
+            content.append(buffer, static_cast<std::size_t>(n));
         } else if (n == 0) {
             break;
         } else if (errno != EINTR) {
@@ -302,11 +303,10 @@ BusConfig BusConfig::Load(const std::string& path)
             return refused;
         }
     }
-    if (size > kLargestFile) {
+    if (content.size() > kLargestFile) {
         refused.m_problems.push_back("cannot read " + path + ": larger than 1 MiB");
         return refused;
     }
-    content.resize(size);
     BusConfig config = Parse(content);
     for (std::string& problem : config.m_problems) {
         problem = path + ": " + problem;
