@@ -35,11 +35,14 @@ namespace {
 using namespace sfpvisa;
 using Clock = std::chrono::steady_clock;
 
+#ifndef SFP_UNDER_SANITIZER
+// Sanitizers inflate memory use: the peak is checked in the plain build only.
 long PeakRssKiB() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }
+#endif
 
 TEST(HostilePeer, BlockAnnouncingAGigabyteStreamsThroughBoundedPieces) {
     Peer peer(Streamer("#9999999999", std::string(65536, '\n')));
