@@ -13,8 +13,12 @@ constexpr char kStatusByteQuery[] = ";*STB?";
 constexpr long long kErrorAvailable = 4;  // status byte bit 2: the error queue is not empty
 constexpr ViUInt32 kReadChunk = 65536;
 
-// Whether the reply opens with a definite-length block "#<d><len>" whose header and data would
-// not fit in `limit` bytes; known as soon as the header's digits are in.
+// What a reply may hold beside its data: a block's header, the status byte of error detection and
+// the line feed.
+constexpr std::size_t kFraming = 32;
+
+// Whether the reply opens with a definite-length block "#<d><len>" announcing more than `limit`
+// bytes; known as soon as the header's digits are in.
 bool AnnouncesLargerBlock(std::string_view reply, std::size_t limit)
 {
     if (reply.size() < 2 || reply[0] != '#' || reply[1] < '1' || reply[1] > '9') {
@@ -31,7 +35,7 @@ bool AnnouncesLargerBlock(std::string_view reply, std::size_t limit)
         }
         length = length * 10 + static_cast<std::size_t>(reply[i] - '0');
     }
-    return length > limit || 2 + digits + length > limit;
+    return length > limit;
 }
 
 }  // namespace
@@ -73,19 +77,20 @@ ViStatus DriverSession::Send(std::string_view message)
 ViStatus DriverSession::Receive(std::string& reply, std::size_t limit)
 {
     reply.clear();
+    const std::size_t longest = limit + kFraming;
     if (m_readBuffer.size() != kReadChunk) {
         m_readBuffer.resize(kReadChunk);
     }
     ViStatus status = VI_SUCCESS_MAX_CNT;
     while (status == VI_SUCCESS_MAX_CNT) {
-        // One byte beyond the limit is enough to know the reply is too long.
-        const auto chunk = static_cast<ViUInt32>(std::min<std::size_t>(kReadChunk, limit + 1 - reply.size()));
+        // One byte beyond the longest is enough to know the reply is too long.
+        const auto chunk = static_cast<ViUInt32>(std::min<std::size_t>(kReadChunk, longest + 1 - reply.size()));
         ViUInt32 count = 0;
         status = m_visa->Read(m_vi, reinterpret_cast<ViPBuf>(m_readBuffer.data()), chunk, &count);
         if (status >= VI_SUCCESS) {
             reply.append(m_readBuffer.data(), count);
         }
-        if (status >= VI_SUCCESS && (reply.size() > limit || AnnouncesLargerBlock(reply, limit))) {
+        if (status >= VI_SUCCESS && (reply.size() > longest || AnnouncesLargerBlock(reply, limit))) {
             // The rest is never read: the clear drops it at the device and on the way.
             reply.clear();
             DeviceClear();

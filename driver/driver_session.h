@@ -34,9 +34,10 @@ public:
     static constexpr std::size_t kReplyLimit = 65536;
 
     // A message with queries; `reply` receives their replies without the line feed (and without
-    // the status byte of error detection). A reply longer than `limit` bytes, or opening with a
-    // definite-length block whose header announces more, is refused unread with
-    // VI_ERROR_INV_RESPONSE and a device clear, so that the next operation starts clean.
+    // the status byte of error detection). A reply holding more than `limit` bytes of data (and
+    // a few of framing), or opening with a definite-length block whose header announces more, is
+    // refused unread with VI_ERROR_INV_RESPONSE and a device clear, so that the next operation
+    // starts clean.
     ViStatus Query(std::string_view message, std::string& reply, std::size_t limit = kReplyLimit);
     // A query that never checks the status byte (the error queue and the status byte themselves).
     ViStatus PlainQuery(std::string_view message, std::string& reply, std::size_t limit = kReplyLimit);

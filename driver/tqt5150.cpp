@@ -568,10 +568,9 @@ ViStatus tqt5150_traceData_Q(ViSession vi, ViConstString name, ViInt32 size, ViB
     }
     return WithSession(vi, [&](DriverSession& s) {
         std::string reply;
-        // The block for `size` bytes: "#", the digit count, at most ten length digits, the data,
-        // and the status byte of error detection with the line feed.
-        const std::size_t limit = static_cast<std::size_t>(size) + 32;
-        const ViStatus status = s.Query("TRAC:DATA? " + tqt5150::QuoteTraceName(name), reply, limit);
+        // A block announcing more than the trace asked for is refused from its header.
+        const ViStatus status =
+            s.Query("TRAC:DATA? " + tqt5150::QuoteTraceName(name), reply, static_cast<std::size_t>(size));
         if (status < VI_SUCCESS) {
             return status;
         }

@@ -10,8 +10,9 @@
 
 namespace {
 
-// Per request line: "TRAC:DATA? ..." gets a gigabyte block header and endless data, "FLOOD?" an
-// endless line, "*IDN?" a short answer; anything else no reply.
+// Per request line: "TRAC:DATA? ..." gets a gigabyte block header and endless data (for the trace
+// ONE a block one byte longer than asked for), "FLOOD?" an endless line, "*IDN?" a short answer;
+// anything else no reply.
 void Serve(int fd, const std::atomic<bool>& stopping) {
     std::string line;
     char c = 0;
@@ -20,7 +21,10 @@ void Serve(int fd, const std::atomic<bool>& stopping) {
             line += c;
             continue;
         }
-        if (line.rfind("TRAC:DATA?", 0) == 0) {
+        if (line == "TRAC:DATA? \"ONE\"") {
+            const std::string reply = "#3101" + std::string(101, 'x') + "\n";
+            send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+        } else if (line.rfind("TRAC:DATA?", 0) == 0) {
             Flood(fd, stopping, "#9999999999", std::string(4096, '\n'));
             return;
         }
@@ -49,6 +53,8 @@ TEST(HostileReply, EndlessRepliesAreRefusedAndTheNextOperationWorks) {
     EXPECT_EQ(driver.traceData_Q(vi, "BIG", 100, trace.data()), VI_ERROR_INV_RESPONSE);
     EXPECT_EQ(driver.cmdString_Q(vi, "*IDN?", sizeof text, text), VI_SUCCESS);
     EXPECT_STREQ(text, "ME,T5150");
+    EXPECT_EQ(driver.traceData_Q(vi, "ONE", 100, trace.data()), VI_ERROR_INV_RESPONSE);
+    EXPECT_EQ(driver.cmdString_Q(vi, "*IDN?", sizeof text, text), VI_SUCCESS);
     EXPECT_EQ(driver.cmdString_Q(vi, "FLOOD?", sizeof text, text), VI_ERROR_INV_RESPONSE);
     EXPECT_EQ(driver.cmdString_Q(vi, "*IDN?", sizeof text, text), VI_SUCCESS);
     EXPECT_STREQ(text, "ME,T5150");
