@@ -210,13 +210,15 @@ ViStatus TcpTransport::ReceivePart(std::string& piece, std::size_t max, TimeoutM
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout < 0 ? 0 : timeout);
     char buffer[16384];
+    bool received = false;
     while (true) {
         end = m_framer.Take(piece, max - piece.size());
         if (end || piece.size() >= max) {
             return VI_SUCCESS;
         }
-        // A device that sends without pause keeps poll() ready: the deadline is checked here too.
-        if (timeout >= 0 && std::chrono::steady_clock::now() >= deadline) {
+        // A device that sends without pause keeps poll() ready: the deadline is checked here too,
+        // once the socket has been looked at (a zero time-out still takes what is waiting).
+        if (received && timeout >= 0 && std::chrono::steady_clock::now() >= deadline) {
             piece.clear();
             m_desynchronised = true;
             return VI_ERROR_TMO;
@@ -237,6 +239,7 @@ ViStatus TcpTransport::ReceivePart(std::string& piece, std::size_t max, TimeoutM
         const ssize_t n = recv(m_fd, buffer, room, MSG_DONTWAIT);
         if (n > 0) {
             m_framer.Feed(buffer, static_cast<std::size_t>(n));
+            received = true;
             continue;
         }
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
