@@ -1,5 +1,7 @@
 #include "instrument/io_trace.h"
 
+#include "visa/regular_file.h"
+
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -37,10 +39,16 @@ std::unique_ptr<CIoTrace> CIoTrace::FromEnvironment() {
 }
 
 std::unique_ptr<CIoTrace> CIoTrace::Open(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "a");
+    // Opened without waiting and taken only when it is a regular file: a FIFO would block.
+    std::string reason;
+    const int fd = sfpvisa::OpenRegularFile(path.c_str(), O_WRONLY | O_APPEND | O_CREAT, reason);
+    std::FILE* file = fd >= 0 ? fdopen(fd, "a") : nullptr;
     if (file == nullptr) {
-        const int error = errno;
-        std::fprintf(stderr, "I/O trace off: cannot open %s: %s\n", path.c_str(), std::strerror(error));
+        if (fd >= 0) {
+            reason = std::strerror(errno);
+            close(fd);
+        }
+        std::fprintf(stderr, "I/O trace off: cannot open %s: %s\n", path.c_str(), reason.c_str());
         return nullptr;
     }
     std::setvbuf(file, nullptr, _IOLBF, 0);

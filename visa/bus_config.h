@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace sfpvisa {
@@ -36,16 +38,28 @@ class BusConfig {
 public:
     // Parses the text; lines that cannot be understood are skipped and described in Problems().
     static BusConfig Parse(std::string_view text);
-    // Reads and parses a file; a file that cannot be read gives an empty bus and one problem.
+    // Reads and parses a file; a file that cannot be read, is not a regular file (it is opened
+    // without waiting, so a FIFO never blocks) or is larger than kLargestFile gives an empty bus
+    // and one problem naming it.
     static BusConfig Load(const std::string& path);
+
+    static constexpr std::size_t kLargestFile = std::size_t{1} << 20;
+    static constexpr std::size_t kProblemsShown = 5;
 
     const std::vector<BusResource>& Resources() const { return m_resources; }
     const std::vector<std::string>& Problems() const { return m_problems; }
     const BusResource* Find(std::string_view canonicalDescriptor) const;
+    // The problems as lines fit for a terminal: the first kProblemsShown with control and
+    // non-ASCII bytes escaped, then how many more there are.
+    std::vector<std::string> ProblemReport() const;
 
 private:
     std::vector<BusResource> m_resources;
+    std::unordered_map<std::string, std::size_t> m_index;  // descriptor -> position in m_resources
     std::vector<std::string> m_problems;
 };
+
+// The text with bytes below 0x20, DEL and bytes from 0x80 written as \xHH, and '\' as "\\".
+std::string EscapeControlBytes(std::string_view text);
 
 }  // namespace sfpvisa

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cctype>
 #include <cstring>
+#include <new>
 
 namespace sfpvisa {
 
@@ -76,6 +77,7 @@ ViStatus InstrumentSession::Write(const ViByte* buffer, ViUInt32 count, ViUInt32
     // A new message starts a new exchange: what is left of an earlier reply is stale.
     m_inbox.clear();
     m_inboxOffset = 0;
+    m_inboxEnds = true;
     m_localReply.reset();
     const std::string message = std::move(m_pendingOut);
     m_pendingOut.clear();
@@ -103,47 +105,80 @@ ViStatus InstrumentSession::Read(ViByte* buffer, ViUInt32 count, ViUInt32* read)
         return VI_ERROR_USER_BUF;
     }
     std::lock_guard lock(m_mutex);
-    if (m_inboxOffset >= m_inbox.size()) {
-        m_inbox.clear();
-        m_inboxOffset = 0;
-        if (m_localReply) {
-            m_inbox = std::move(*m_localReply);
-            m_localReply.reset();
-        } else {
-            const TimeoutMs timeout =
-                m_timeoutMs == VI_TMO_INFINITE ? TimeoutMs{-1} : static_cast<TimeoutMs>(m_timeoutMs);
-            const auto start = std::chrono::steady_clock::now();
-            const ViStatus status = m_transport->Receive(m_inbox, timeout);
-            if (m_trace) {
-                m_trace->Received(m_id, m_inbox, status,
-                                  std::chrono::duration_cast<std::chrono::microseconds>(
-                                      std::chrono::steady_clock::now() - start).count());
-            }
-            if (status < VI_SUCCESS) {
+    const bool forever = m_timeoutMs == VI_TMO_INFINITE;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_timeoutMs);
+    std::size_t n = 0;
+    try {
+        while (true) {
+            if (m_inboxOffset >= m_inbox.size()) {
                 m_inbox.clear();
-                return status;
+                m_inboxOffset = 0;
+                if (m_localReply) {
+                    m_inbox = std::move(*m_localReply);
+                    m_localReply.reset();
+                    m_inboxEnds = true;
+                } else {
+                    // Only what this read can still take is received; the rest of a long reply
+                    // stays with the device until a later read asks for it.
+                    const TimeoutMs timeout =
+                        forever ? TimeoutMs{-1}
+                                : std::max<TimeoutMs>(
+                                      0, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                             deadline - std::chrono::steady_clock::now())
+                                             .count());
+                    const auto start = std::chrono::steady_clock::now();
+                    bool ends = true;
+                    const ViStatus status = m_transport->ReceivePart(m_inbox, count - n, timeout, ends);
+                    m_inboxEnds = ends;
+                    if (m_trace) {
+                        m_trace->Received(m_id, m_inbox, status,
+                                          std::chrono::duration_cast<std::chrono::microseconds>(
+                                              std::chrono::steady_clock::now() - start)
+                                              .count());
+                    }
+                    if (status < VI_SUCCESS) {
+                        m_inbox.clear();
+                        m_inboxEnds = true;
+                        return status;
+                    }
+                }
+            }
+            const std::size_t available = m_inbox.size() - m_inboxOffset;
+            std::size_t take = std::min<std::size_t>(available, count - n);
+            bool sawTermChar = false;
+            if (m_termCharEnabled) {
+                const std::size_t pos = m_inbox.find(static_cast<char>(m_termChar), m_inboxOffset);
+                if (pos != std::string::npos && pos - m_inboxOffset < take) {
+                    take = pos - m_inboxOffset + 1;
+                    sawTermChar = true;
+                }
+            }
+            if (take > 0) {
+                std::memcpy(buffer + n, m_inbox.data() + m_inboxOffset, take);
+            }
+            m_inboxOffset += take;
+            n += take;
+            if (read != nullptr) {
+                *read = static_cast<ViUInt32>(n);
+            }
+            if (m_inboxOffset >= m_inbox.size() && m_inboxEnds) {
+                return VI_SUCCESS;  // END: the whole reply has been read
+            }
+            if (sawTermChar) {
+                return VI_SUCCESS_TERM_CHAR;
+            }
+            if (n >= count) {
+                return VI_SUCCESS_MAX_CNT;
             }
         }
+    } catch (const std::bad_alloc&) {
+        // Nothing half-read is kept: the next operation starts from a clean session.
+        std::string().swap(m_inbox);
+        m_inboxOffset = 0;
+        m_inboxEnds = true;
+        m_localReply.reset();
+        return VI_ERROR_ALLOC;
     }
-    const std::size_t available = m_inbox.size() - m_inboxOffset;
-    std::size_t n = std::min<std::size_t>(available, count);
-    bool sawTermChar = false;
-    if (m_termCharEnabled) {
-        const std::size_t pos = m_inbox.find(static_cast<char>(m_termChar), m_inboxOffset);
-        if (pos != std::string::npos && pos - m_inboxOffset < n) {
-            n = pos - m_inboxOffset + 1;
-            sawTermChar = true;
-        }
-    }
-    std::memcpy(buffer, m_inbox.data() + m_inboxOffset, n);
-    m_inboxOffset += n;
-    if (read != nullptr) {
-        *read = static_cast<ViUInt32>(n);
-    }
-    if (m_inboxOffset >= m_inbox.size()) {
-        return VI_SUCCESS;  // END: the whole reply has been read
-    }
-    return sawTermChar ? VI_SUCCESS_TERM_CHAR : VI_SUCCESS_MAX_CNT;
 }
 
 ViStatus InstrumentSession::Clear()
@@ -152,6 +187,7 @@ ViStatus InstrumentSession::Clear()
     m_pendingOut.clear();
     m_inbox.clear();
     m_inboxOffset = 0;
+    m_inboxEnds = true;
     m_localReply.reset();
     const ViStatus status = m_transport->Clear();
     if (m_trace) {
@@ -166,6 +202,7 @@ ViStatus InstrumentSession::Flush(ViUInt16 mask)
     if ((mask & (VI_READ_BUF | VI_READ_BUF_DISCARD)) != 0) {
         m_inbox.clear();
         m_inboxOffset = 0;
+        m_inboxEnds = true;
         m_localReply.reset();
     }
     if ((mask & VI_WRITE_BUF_DISCARD) != 0) {

@@ -53,8 +53,9 @@ private:
     bool m_termCharEnabled = false;
     bool m_sendEnd = true;
     std::string m_pendingOut;         // written without END, waiting for the rest of the message
-    std::string m_inbox;              // the reply being read
+    std::string m_inbox;              // the piece of the reply being read (at most one read's count)
     std::size_t m_inboxOffset = 0;
+    bool m_inboxEnds = true;          // the piece in m_inbox is the end of its reply message
     std::optional<std::string> m_localReply;  // identification answered by the bus itself
 };
 

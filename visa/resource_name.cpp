@@ -66,7 +66,8 @@ std::optional<long long> ParseInteger(std::string_view text)
         base = 16;
         text.remove_prefix(2);
     }
-    if (text.empty() || text.size() > 12) {
+    // One sign at most, and only in front: from_chars would take another after the prefix.
+    if (text.empty() || text.size() > 12 || text.front() == '-') {
         return std::nullopt;
     }
     long long value = 0;

@@ -54,8 +54,8 @@ ViStatus SessionRegistry::OpenDefaultRM(ViSession* rm)
         const char* path = std::getenv("SFP_BUS_CONFIG");
         if (path != nullptr && *path != '\0') {
             config = BusConfig::Load(path);
-            for (const std::string& problem : config.Problems()) {
-                std::fprintf(stderr, "sfpvisa: %s\n", problem.c_str());
+            for (const std::string& line : config.ProblemReport()) {
+                std::fprintf(stderr, "sfpvisa: %s\n", line.c_str());
             }
             if (!config.Problems().empty()) {
                 status = kWarnConfigNotLoaded;

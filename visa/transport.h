@@ -2,6 +2,7 @@
 
 #include "visa/visa.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -24,6 +25,16 @@ public:
     // Waits for the device's next reply message. VI_ERROR_TMO when none arrives in time; a reply
     // that arrives after its time-out is never handed to a later read.
     virtual ViStatus Receive(std::string& message, TimeoutMs timeout) = 0;
+    // Reads the next piece of the reply message being received into `piece` (replacing what it
+    // held): at most `max` bytes, fewer only when they end the message, which `end` then tells.
+    // The time-out is a deadline for the whole call. A transport that holds whole messages anyway
+    // keeps this default, which hands over the next whole message (it may exceed `max`).
+    virtual ViStatus ReceivePart(std::string& piece, std::size_t max, TimeoutMs timeout, bool& end)
+    {
+        (void)max;
+        end = true;
+        return Receive(piece, timeout);
+    }
     // Device clear: the device abandons pending input and output.
     virtual ViStatus Clear() = 0;
 };

@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
 
 #include "instrument/io_trace.h"
 #include "tests/live/live_stack.h"
@@ -188,6 +191,20 @@ TEST_F(IoTraceTest, UnopenableFileLeavesTracingOffAndTheInstrumentWorking) {
     live.SetDataPolarity(1);
     EXPECT_EQ(live.GetDataPolarity(1), 1);
     EXPECT_FALSE(FileExists("/nonexistent-dir/trace.log"));
+}
+
+TEST_F(IoTraceTest, FifoIsRefusedAtOnceInsteadOfBlockingStartUp) {
+    // Opening a FIFO for writing used to wait for ever for a reader; with a reader, as here, the
+    // trace lines went to it instead of a file. Without one the reason is ENXIO.
+    ASSERT_EQ(mkfifo(tracePath.c_str(), 0600), 0);
+    const int reader = open(tracePath.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    testing::internal::CaptureStderr();
+    CLiveInstrument& live = Traced(tracePath);
+    const std::string said = testing::internal::GetCapturedStderr();
+    close(reader);
+    EXPECT_EQ(said, "I/O trace off: cannot open " + tracePath + ": not a regular file\n");
+    EXPECT_EQ(live.QueryOperationComplete(), 1);
 }
 
 TEST(IoTraceFormatTest, StringsAreQuotedAndEscapedAndUnknownStatusesAreHexOnly) {
