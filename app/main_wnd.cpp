@@ -32,8 +32,21 @@ bool CMainWnd::CreateMainWindow(CSize desktop) {
     // the initial size).
     const int left = std::max(0, (desktop.cx - kInitialWidth) / 2);
     const int top = std::max(0, (desktop.cy - kInitialHeight) / 2);
-    return Create(AfxLoadString(IDS_MAIN_TITLE),
-                  CRect(left, top, left + kInitialWidth, top + kInitialHeight), IDR_MAINFRAME);
+    if (!Create(AfxLoadString(IDS_MAIN_TITLE),
+                CRect(left, top, left + kInitialWidth, top + kInitialHeight), IDR_MAINFRAME)) {
+        return false;
+    }
+    // F1 opens the help contents, as the menu item does.
+    SetAccelerator(VK_F1, ID_HELP_CONTENTS);
+    // The desktop shows the program's picture for the window, at every size it has.
+    if (const CWinApp* app = AfxGetApp()) {
+        std::vector<const CBitmap*> icons;
+        for (int id : {IDI_SFP_WINDOW_16, IDI_SFP_WINDOW_32, IDI_SFP_WINDOW_64, IDI_SFP_WINDOW_128}) {
+            if (const CBitmap* icon = app->Resources().FindIcon(id)) icons.push_back(icon);
+        }
+        SetIcons(icons);
+    }
+    return true;
 }
 
 void CMainWnd::StartUp() {

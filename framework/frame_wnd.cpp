@@ -183,6 +183,13 @@ bool CFrameWnd::HandleMenuKey(UINT vk, bool altHeld) {
     return false;
 }
 
+bool CFrameWnd::HandleAccelerator(UINT vk) {
+    auto it = m_accelerators.find(vk);
+    if (it == m_accelerators.end()) return false;
+    SendMessage(WM_COMMAND, MAKEWPARAM(it->second, 0), 0);
+    return true;
+}
+
 bool CFrameWnd::PopupKey(UINT vk) {
     if (m_openPopup < 0) return false;
     const int count = static_cast<int>(m_menu.popups.size());

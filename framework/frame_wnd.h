@@ -37,6 +37,10 @@ class CFrameWnd : public CWnd {
     bool FindMenuItem(UINT id, int* popupIndex, int* itemIndex) const;
     // Alt + letter: opens the popup with that mnemonic; F10: opens the first popup.
     bool HandleMenuKey(UINT vk, bool altHeld);
+    // Accelerators: the key, pressed without Alt or Ctrl anywhere in this window, sends the
+    // command as its menu item would (F1 for the help contents, say).
+    void SetAccelerator(UINT vk, UINT commandId) { m_accelerators[vk] = commandId; }
+    bool HandleAccelerator(UINT vk);
 
     bool HasOpenPopup() const override { return IsMenuOpen(); }
     CRect OpenPopupRect() const override;
@@ -60,4 +64,5 @@ class CFrameWnd : public CWnd {
     MenuTemplate m_menu;
     int m_openPopup = -1;
     int m_hotItem = -1;
+    std::map<UINT, UINT> m_accelerators;
 };

@@ -2,12 +2,16 @@
 
 #include <cairo.h>
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "framework/keyboard_state.h"
 #include "framework/types.h"
 
+class CBitmap;
 class CWnd;
 
 // What a presenter (the X11 desktop, or the headless one tests use) does for the framework.
@@ -50,7 +54,11 @@ enum class InputType {
     Deactivated,       // the program's windows lost the keyboard to another program
 };
 
-enum class MouseButton { Left, Right };
+enum class MouseButton { Left, Right, Middle };
+
+// The two text selections of the desktop: the clipboard (copy, cut, paste) and the primary
+// selection (whatever text was selected last; the middle button pastes it).
+enum class ClipboardKind { Clipboard, Primary };
 
 struct InputEvent {
     InputType type = InputType::MouseMove;
@@ -74,6 +82,9 @@ class CPresenter {
     // (before the next PumpEvents) brings the new one.
     virtual void SetNativeBounds(NativeWindowId id, const CRect& screenRect) = 0;
     virtual void ShowNativeWindow(NativeWindowId id, bool show) = 0;
+    // The pictures the desktop shows for the window (task bar, switcher, title bar), one per
+    // size; the desktop picks the size it needs.
+    virtual void SetNativeIcons(NativeWindowId id, const std::vector<const CBitmap*>& icons) = 0;
     // The window's pixels changed inside dirty (window coordinates); surface is the whole
     // window, owned by the framework and valid until the window is destroyed or resized
     // (DestroyNativeWindow, or SetNativeBounds with a new size).
@@ -98,4 +109,19 @@ class CPresenter {
     // boxes and answers dialogs; the desktop one may ignore these).
     virtual void OnModalStarted(CWnd& /*dialog*/) {}
     virtual void OnModalEnded(CWnd& /*dialog*/) {}
+
+    // The clock the framework's timers run on: monotonic milliseconds from any origin.
+    virtual std::chrono::milliseconds Now() const {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now().time_since_epoch());
+    }
+    // The next timer falls due at `due` on that clock (none: no timer runs). A PumpEvents that
+    // waits returns, having delivered nothing, once that time has come.
+    virtual void SetTimerDue(std::optional<std::chrono::milliseconds> due) = 0;
+
+    // Text selections. OfferText makes the program the selection's owner with this text (other
+    // programs asking for it get it); RequestText gets the selection's text from whichever
+    // program owns it, waiting a bounded time for the answer. Nothing: no text to be had.
+    virtual void OfferText(ClipboardKind kind, const std::string& utf8) = 0;
+    virtual std::optional<std::string> RequestText(ClipboardKind kind) = 0;
 };

@@ -148,7 +148,7 @@ void CWinApp::PostQuitMessage(int exitCode) {
     m_exitCode = exitCode;
 }
 
-bool CWinApp::PumpPending() {
+bool CWinApp::DeliverPosted() {
     bool did = false;
     while (!m_posted.empty()) {
         Posted m = m_posted.front();
@@ -159,6 +159,15 @@ bool CWinApp::PumpPending() {
             --m_dispatchDepth;
         }
         did = true;
+    }
+    return did;
+}
+
+bool CWinApp::PumpPending() {
+    bool did = DeliverPosted();
+    if (FireDueTimers()) {
+        did = true;
+        DeliverPosted();  // what the timers' handlers posted
     }
     if (m_modalStack.empty() && m_dispatchDepth == 0) DeleteBuried();
     PaintAll();
@@ -329,10 +338,85 @@ void CWinApp::DispatchPopupInput(CWnd& owner, const InputEvent& event) {
     InputEvent e = event;
     e.point = event.point + popup->rect.TopLeft();
     DispatchInput(*owner.GetTopLevelParent(), e);
+std::chrono::milliseconds CWinApp::Now() const {
+    if (m_presenter) return m_presenter->Now();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+}
+
+void CWinApp::SetTimer(CWnd* wnd, UINT_PTR id, std::chrono::milliseconds elapse) {
+    if (!IsLive(wnd)) return;
+    elapse = std::max(elapse, std::chrono::milliseconds(1));
+    const std::chrono::milliseconds due = Now() + elapse;
+    auto it = std::find_if(m_timers.begin(), m_timers.end(),
+                           [&](const Timer& t) { return t.wnd == wnd && t.id == id; });
+    if (it != m_timers.end()) {
+        it->elapse = elapse;
+        it->due = due;
+    } else {
+        m_timers.push_back({wnd, id, elapse, due});
+    }
+    TellTimerDue();
+}
+
+bool CWinApp::KillTimer(CWnd* wnd, UINT_PTR id) {
+    const auto before = m_timers.size();
+    std::erase_if(m_timers, [&](const Timer& t) { return t.wnd == wnd && t.id == id; });
+    if (m_timers.size() == before) return false;
+    TellTimerDue();
+    return true;
+}
+
+std::optional<std::chrono::milliseconds> CWinApp::NextTimerDue() const {
+    std::optional<std::chrono::milliseconds> next;
+    for (const Timer& t : m_timers) {
+        if (!next || t.due < *next) next = t.due;
+    }
+    return next;
+}
+
+void CWinApp::TellTimerDue() {
+    if (m_presenter) m_presenter->SetTimerDue(NextTimerDue());
+}
+
+bool CWinApp::FireDueTimers() {
+    if (m_timers.empty()) return false;
+    const std::chrono::milliseconds now = Now();
+    std::vector<std::pair<CWnd*, UINT_PTR>> due;
+    for (Timer& t : m_timers) {
+        if (t.due <= now) {
+            due.emplace_back(t.wnd, t.id);
+            t.due = now + t.elapse;
+        }
+    }
+    for (const auto& [wnd, id] : due) {
+        // An earlier handler may have killed this timer or destroyed its window.
+        const bool still = std::any_of(m_timers.begin(), m_timers.end(), [&](const Timer& t) {
+            return t.wnd == wnd && t.id == id;
+        });
+        if (!still || !IsLive(wnd)) continue;
+        ++m_dispatchDepth;
+        wnd->SendMessage(WM_TIMER, static_cast<WPARAM>(id));
+        --m_dispatchDepth;
+    }
+    TellTimerDue();
+    return !due.empty();
+}
+
+void CWinApp::SetClipboardText(ClipboardKind kind, const std::string& utf8) {
+    if (m_presenter) m_presenter->OfferText(kind, utf8);
+}
+
+std::optional<std::string> CWinApp::GetClipboardText(ClipboardKind kind) {
+    if (!m_presenter) return std::nullopt;
+    return m_presenter->RequestText(kind);
 }
 
 void CWinApp::ForgetWindow(CWnd* wnd) {
     m_live.erase(wnd);
+    if (std::erase_if(m_timers, [wnd](const Timer& t) { return t.wnd == wnd; }) > 0) {
+        TellTimerDue();
+    }
     m_posted.erase(std::remove_if(m_posted.begin(), m_posted.end(),
                                   [wnd](const Posted& p) { return p.target == wnd; }),
                    m_posted.end());
@@ -452,6 +536,15 @@ void CWinApp::DispatchMouse(CWnd& topLevel, const InputEvent& event) {
     UINT flags = CurrentKeyFlags();
     const bool left = event.button == MouseButton::Left;
     UINT message = WM_MOUSEMOVE;
+    if (event.button == MouseButton::Middle) {
+        // The middle button has no double click: a quick second press is another press.
+        if (event.type == InputType::MouseDown || event.type == InputType::MouseDoubleClick) {
+            target->SendMessage(WM_MBUTTONDOWN, flags | MK_MBUTTON, MAKELPARAM(local.x, local.y));
+        } else if (event.type == InputType::MouseUp) {
+            target->SendMessage(WM_MBUTTONUP, flags, MAKELPARAM(local.x, local.y));
+        }
+        return;
+    }
     switch (event.type) {
         case InputType::MouseDown:
             message = left ? WM_LBUTTONDOWN : WM_RBUTTONDOWN;
@@ -500,6 +593,7 @@ void CWinApp::DispatchKey(CWnd& topLevel, const InputEvent& event) {
         }
         const bool alt = m_keyboard.IsPhysicallyDown(VK_MENU);
         if ((vk == VK_F10 || alt) && frame->HandleMenuKey(vk, alt)) return;
+        if (!alt && !m_keyboard.IsPhysicallyDown(VK_CONTROL) && frame->HandleAccelerator(vk)) return;
     }
     const UINT code = focus->OnGetDlgCode();
     CDialog* dialog = nullptr;

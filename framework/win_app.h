@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <string>
@@ -115,6 +116,21 @@ class CWinApp : public CObject {
     // The UI scale factor: the presenter's (1 without one).
     double GetScale() const;
 
+    // Timers (CWnd::SetTimer): each sends WM_TIMER to its window every `elapse` on the
+    // presenter's clock, from the message loop. A timer that fell due several times while the
+    // loop was busy fires once. Setting a window's timer id again restarts it.
+    void SetTimer(CWnd* wnd, UINT_PTR id, std::chrono::milliseconds elapse);
+    bool KillTimer(CWnd* wnd, UINT_PTR id);
+    // Sends WM_TIMER for every timer now due; returns whether any fired.
+    bool FireDueTimers();
+    // When the next timer falls due (none: no timer runs).
+    std::optional<std::chrono::milliseconds> NextTimerDue() const;
+    std::chrono::milliseconds Now() const;
+
+    // The desktop's text selections (see CPresenter::OfferText and RequestText).
+    void SetClipboardText(ClipboardKind kind, const std::string& utf8);
+    std::optional<std::string> GetClipboardText(ClipboardKind kind);
+
   private:
     friend class CWnd;
     friend class CDialog;
@@ -127,6 +143,15 @@ class CWinApp : public CObject {
     void DispatchMouse(CWnd& topLevel, const InputEvent& event);
     void DispatchKey(CWnd& topLevel, const InputEvent& event);
     bool IsInputBlocked(CWnd& topLevel) const;
+
+    struct Timer {
+        CWnd* wnd;
+        UINT_PTR id;
+        std::chrono::milliseconds elapse;
+        std::chrono::milliseconds due;
+    };
+    void TellTimerDue();
+    bool DeliverPosted();
 
     struct Posted {
         CWnd* target;
@@ -143,6 +168,7 @@ class CWinApp : public CObject {
     COLORREF m_dialogText = 0x000000;
     int m_waitCount = 0;
     std::deque<Posted> m_posted;
+    std::vector<Timer> m_timers;
     bool m_quit = false;
     int m_exitCode = 0;
     std::vector<CDialog*> m_modalStack;

@@ -589,6 +589,15 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_MOUSEMOVE:
             OnMouseMove(flags, pt);
             return 0;
+        case WM_MBUTTONDOWN:
+            OnMButtonDown(flags, pt);
+            return 0;
+        case WM_MBUTTONUP:
+            OnMButtonUp(flags, pt);
+            return 0;
+        case WM_TIMER:
+            OnTimer(static_cast<UINT_PTR>(wParam));
+            return 0;
         case WM_KEYDOWN:
             OnKeyDown(static_cast<UINT>(wParam), 1, 0);
             return 0;
@@ -623,6 +632,26 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         default:
             return OnMessage(message, wParam, lParam);
     }
+}
+
+void CWnd::SetIcons(const std::vector<const CBitmap*>& icons) {
+    CWinApp* app = AfxGetApp();
+    const NativeWindowId id = GetNativeId();
+    if (app != nullptr && app->GetPresenter() != nullptr && id != 0) {
+        app->GetPresenter()->SetNativeIcons(id, icons);
+    }
+}
+
+UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapseMs) {
+    CWinApp* app = AfxGetApp();
+    if (app == nullptr || !m_created) return 0;
+    app->SetTimer(this, id, std::chrono::milliseconds(elapseMs));
+    return id;
+}
+
+bool CWnd::KillTimer(UINT_PTR id) {
+    CWinApp* app = AfxGetApp();
+    return app != nullptr && app->KillTimer(this, id);
 }
 
 void CWnd::OnCommandId(UINT id, std::function<void()> handler) {

@@ -178,6 +178,11 @@ class CWnd : public CObject {
     void OnCommandId(UINT id, std::function<void()> handler);
     void OnNotify(int controlId, UINT code, std::function<void()> handler);
 
+    // Timers: WM_TIMER with the id reaches OnTimer every `elapseMs` milliseconds until
+    // KillTimer (or the window's destruction). Returns the id.
+    UINT_PTR SetTimer(UINT_PTR id, UINT elapseMs);
+    bool KillTimer(UINT_PTR id);
+
     // Wait cursor (counted; see CWinApp).
     void BeginWaitCursor();
     void EndWaitCursor();
@@ -192,6 +197,8 @@ class CWnd : public CObject {
     // The top-level window's surface (null for children).
     cairo_surface_t* GetSurface() const;
     NativeWindowId GetNativeId() const;
+    // The pictures the desktop shows for this top-level window, one per size.
+    void SetIcons(const std::vector<const CBitmap*>& icons);
 
     // True for windows the mouse passes through to the parent (plain statics).
     virtual bool IsMouseTransparent() const { return false; }
@@ -233,6 +240,9 @@ class CWnd : public CObject {
     virtual void OnRButtonUp(UINT flags, CPoint point);
     virtual void OnRButtonDblClk(UINT flags, CPoint point);
     virtual void OnMouseMove(UINT flags, CPoint point);
+    virtual void OnMButtonDown(UINT /*flags*/, CPoint /*point*/) {}
+    virtual void OnMButtonUp(UINT /*flags*/, CPoint /*point*/) {}
+    virtual void OnTimer(UINT_PTR /*id*/) {}
     virtual void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
     virtual void OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags);
     virtual void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags);

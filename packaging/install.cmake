@@ -7,7 +7,8 @@
 #   <bindir>/t5150-sfp                 a link to the program
 #   <bindir>/t5150-sim                 the simulated module's server
 #   <datadir>/t5150-sfp/bus/           sample bus configurations for our VISA library
-#   <datadir>/applications/t5150-sfp.desktop and the icon in <datadir>/icons/hicolor/32x32/apps
+#   <datadir>/applications/t5150-sfp.desktop and the icon in <datadir>/icons/hicolor/NxN/apps
+#                                      (N = 16, 32, 48, 64, 128, 256)
 #   <mandir>/man1/<program>.1           a manual page for each installed program
 #
 # The program finds the driver library and the help next to its real location (the link is
@@ -52,8 +53,10 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/help/ DESTINATION ${SFP_INSTALL_
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/bus/ DESTINATION ${CMAKE_INSTALL_DATADIR}/t5150-sfp/bus
         FILES_MATCHING PATTERN "*.bus")
 install(FILES ${SFP_PACKAGING_DIR}/t5150-sfp.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${CMAKE_SOURCE_DIR}/resources/icon_2.png
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps RENAME t5150-sfp.png)
+foreach(size 16 32 48 64 128 256)
+  install(FILES ${CMAKE_SOURCE_DIR}/resources/icons/t5150-sfp-${size}.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME t5150-sfp.png)
+endforeach()
 
 # The benchmark programs, for `make bench`: one target that builds them all, and their names in
 # <build>/benchmarks.txt. Kept here because this file is read once every area has been added.

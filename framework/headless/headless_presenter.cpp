@@ -1,7 +1,9 @@
 #include "framework/headless/headless_presenter.h"
 
+#include <algorithm>
 #include <functional>
 
+#include "framework/bitmap.h"
 #include "framework/button.h"
 #include "framework/combo_box.h"
 #include "framework/dialog.h"
@@ -105,6 +107,45 @@ void CHeadlessPresenter::OnModalStarted(CWnd& dialog) {
 }
 
 void CHeadlessPresenter::OnModalEnded(CWnd&) {}
+
+void CHeadlessPresenter::SetNativeIcons(NativeWindowId id, const std::vector<const CBitmap*>& icons) {
+    auto it = m_windows.find(id);
+    if (it == m_windows.end()) return;
+    it->second.iconSizes.clear();
+    for (const CBitmap* icon : icons) {
+        if (icon != nullptr && !icon->IsNull()) {
+            it->second.iconSizes.emplace_back(icon->Width(), icon->Height());
+        }
+    }
+}
+
+void CHeadlessPresenter::AdvanceTime(std::chrono::milliseconds by) {
+    const std::chrono::milliseconds target = m_now + by;
+    while (m_timerDue && *m_timerDue <= target && AfxGetApp() != nullptr) {
+        m_now = std::max(m_now, *m_timerDue);
+        App().PumpPending();
+    }
+    m_now = target;
+    if (AfxGetApp() != nullptr) App().PumpPending();
+}
+
+std::optional<std::string> CHeadlessPresenter::RequestText(ClipboardKind kind) {
+    return SelectionText(kind);
+}
+
+std::optional<std::string> CHeadlessPresenter::SelectionText(ClipboardKind kind) const {
+    auto it = m_selections.find(kind);
+    if (it == m_selections.end()) return std::nullopt;
+    return it->second;
+}
+
+void CHeadlessPresenter::SetSelectionText(ClipboardKind kind, std::optional<std::string> utf8) {
+    if (utf8) {
+        m_selections[kind] = *utf8;
+    } else {
+        m_selections.erase(kind);
+    }
+}
 
 bool CHeadlessPresenter::PumpEvents(bool wait) {
     if (!wait || AfxGetApp() == nullptr || App().ModalStack().empty()) return false;

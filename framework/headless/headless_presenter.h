@@ -68,6 +68,7 @@ struct HeadlessWindow {
     CRect screenRect;
     WindowRole role = WindowRole::Frame;
     bool shown = false;
+    std::vector<CSize> iconSizes;  // of the icons the window shows on the desktop
     int presents = 0;
 };
 
@@ -81,6 +82,7 @@ class CHeadlessPresenter : public CPresenter {
     void SetNativeTitle(NativeWindowId id, const std::string& title) override;
     void SetNativeBounds(NativeWindowId id, const CRect& screenRect) override;
     void ShowNativeWindow(NativeWindowId id, bool show) override;
+    void SetNativeIcons(NativeWindowId id, const std::vector<const CBitmap*>& icons) override;
     void Present(NativeWindowId id, cairo_surface_t* surface, const CRect& dirty) override;
     void SetCursor(CursorShape shape) override { m_cursor = shape; }
     void Beep() override { ++m_beeps; }
@@ -90,6 +92,21 @@ class CHeadlessPresenter : public CPresenter {
     bool PumpEvents(bool wait) override;
     void OnModalStarted(CWnd& dialog) override;
     void OnModalEnded(CWnd& dialog) override;
+    std::chrono::milliseconds Now() const override { return m_now; }
+    void SetTimerDue(std::optional<std::chrono::milliseconds> due) override { m_timerDue = due; }
+    void OfferText(ClipboardKind kind, const std::string& utf8) override {
+        m_selections[kind] = utf8;
+    }
+    std::optional<std::string> RequestText(ClipboardKind kind) override;
+
+    // A virtual clock for the framework's timers: it stands still until a test moves it.
+    // AdvanceTime moves it forward, stopping at every timer due on the way so that each fires
+    // as often as it would in real time.
+    void AdvanceTime(std::chrono::milliseconds by);
+    // The selections as another program would see them, and setting them as another program
+    // would (nothing: no program owns it).
+    std::optional<std::string> SelectionText(ClipboardKind kind) const;
+    void SetSelectionText(ClipboardKind kind, std::optional<std::string> utf8);
 
     // Modifier keys held for the following input (until changed).
     void SetModifiers(const ModifierState& mods);
@@ -214,4 +231,7 @@ class CHeadlessPresenter : public CPresenter {
     std::function<void(CHeadlessPresenter&, CDialog&)> m_dialogAction;
     CursorShape m_cursor = CursorShape::Arrow;
     int m_beeps = 0;
+    std::chrono::milliseconds m_now{0};
+    std::optional<std::chrono::milliseconds> m_timerDue;
+    std::map<ClipboardKind, std::string> m_selections;
 };

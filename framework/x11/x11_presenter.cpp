@@ -1,11 +1,14 @@
 #include "framework/x11/x11_presenter.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
+#include "framework/bitmap.h"
 #include "framework/message_box.h"
 #include "framework/ui_scale.h"
+#include "framework/text_format.h"
 #include "framework/win_app.h"
 #include "framework/x11/x_session.h"
 
@@ -159,16 +162,80 @@ void CX11Presenter::RequestHelp(const std::string& helpFile)
         return;
     }
     std::string error;
-    if (!m_help.Open(file, error)) {
-        AfxMessageBox("Cannot show the help: " + error + ".");
+    if (!m_help.Start(file, error)) {
+        ReportHelpFailure(file);
     }
+}
+
+void CX11Presenter::ReportHelpFailure(const std::string& file)
+{
+    AfxMessageBox(FormatText("No help viewer could be started for %s.", file.c_str()));
+}
+
+void CX11Presenter::OfferText(ClipboardKind kind, const std::string& utf8)
+{
+    m_session->OfferSelection(kind, utf8);
+}
+
+std::optional<std::string> CX11Presenter::RequestText(ClipboardKind kind)
+{
+    return m_session->RequestSelection(kind, kSelectionTimeout);
+}
+
+void CX11Presenter::SetNativeIcons(NativeWindowId id, const std::vector<const CBitmap*>& icons)
+{
+    std::vector<CXSession::Icon> converted;
+    for (const CBitmap* bitmap : icons) {
+        if (bitmap == nullptr || bitmap->IsNull()) {
+            continue;
+        }
+        cairo_surface_t* surface = bitmap->Surface();
+        cairo_surface_flush(surface);
+        const cairo_format_t format = cairo_image_surface_get_format(surface);
+        if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) {
+            continue;
+        }
+        CXSession::Icon icon;
+        icon.width = cairo_image_surface_get_width(surface);
+        icon.height = cairo_image_surface_get_height(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        for (int y = 0; y < icon.height; ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
+            for (int x = 0; x < icon.width; ++x) {
+                std::uint32_t pixel = row[x];
+                if (format == CAIRO_FORMAT_RGB24) {
+                    pixel |= 0xFF000000u;
+                } else if (const std::uint32_t a = pixel >> 24; a != 0 && a != 0xFF) {
+                    // Cairo keeps colours premultiplied by alpha; the icon property does not.
+                    auto channel = [&](int shift) { return (((pixel >> shift) & 0xFFu) * 255u + a / 2) / a; };
+                    pixel = (a << 24) | (channel(16) << 16) | (channel(8) << 8) | channel(0);
+                }
+                icon.argb.push_back(pixel);
+            }
+        }
+        converted.push_back(std::move(icon));
+    }
+    m_session->SetIcons(id, converted);
 }
 
 bool CX11Presenter::PumpEvents(bool wait)
 {
     bool disconnected = false;
-    if (std::optional<NativeInput> input = m_session->NextInput(wait, disconnected)) {
+    std::optional<std::chrono::milliseconds> timeout;
+    if (wait && m_timerDue) {
+        timeout = std::max(std::chrono::milliseconds(0), *m_timerDue - Now());
+    }
+    // A help viewer still running is looked at now and then, so that one that fails is
+    // reported without any input arriving.
+    if (wait && m_help.HasRunning()) {
+        timeout = std::min(timeout.value_or(kHelpPollInterval), kHelpPollInterval);
+    }
+    if (std::optional<NativeInput> input = m_session->NextInput(wait, disconnected, timeout)) {
         Deliver(*input);
+    }
+    if (!disconnected && m_help.HasRunning()) {
+        m_help.Poll([this](const std::string& file) { ReportHelpFailure(file); });
     }
     return !disconnected;
 }
@@ -188,7 +255,9 @@ void CX11Presenter::Deliver(const NativeInput& input)
         it->second.movedDevice = input.point;
         it->second.movedLogical = event.point;
     }
-    event.button = input.rightButton ? MouseButton::Right : MouseButton::Left;
+    event.button = input.rightButton    ? MouseButton::Right
+                   : input.middleButton ? MouseButton::Middle
+                                        : MouseButton::Left;
     event.key = input.key;
     event.ch = input.ch;
     event.hasModifiers = true;

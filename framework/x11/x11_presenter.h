@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "framework/presenter.h"
 #include "framework/x11/help_launcher.h"
@@ -42,6 +43,15 @@ public:
     double GetScale() const override { return m_scale; }
     void RequestHelp(const std::string& helpFile) override;
     bool PumpEvents(bool wait) override;
+    void SetTimerDue(std::optional<std::chrono::milliseconds> due) override { m_timerDue = due; }
+    void OfferText(ClipboardKind kind, const std::string& utf8) override;
+    std::optional<std::string> RequestText(ClipboardKind kind) override;
+    void SetNativeIcons(NativeWindowId id, const std::vector<const CBitmap*>& icons) override;
+
+    // How often a running help viewer is looked at while the loop waits for input.
+    static constexpr std::chrono::milliseconds kHelpPollInterval{200};
+    // How long a paste waits for the selection's owner to answer.
+    static constexpr std::chrono::milliseconds kSelectionTimeout{2000};
 
     // Where the help content lives: RequestHelp opens a page of this folder, or its
     // index.html. Defaults to the folder "help" next to the program.
@@ -58,6 +68,7 @@ public:
 private:
     void Deliver(const NativeInput& input);
     CRect ToDeviceBounds(NativeWindowId id, const CRect& logical) const;
+    void ReportHelpFailure(const std::string& file);
 
     struct Native {
         CWnd* window = nullptr;
@@ -72,4 +83,5 @@ private:
     std::map<NativeWindowId, Native> m_windows;
     CHelpLauncher m_help;
     std::string m_helpDirectory;
+    std::optional<std::chrono::milliseconds> m_timerDue;
 };
