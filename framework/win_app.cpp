@@ -338,6 +338,8 @@ void CWinApp::DispatchPopupInput(CWnd& owner, const InputEvent& event) {
     InputEvent e = event;
     e.point = event.point + popup->rect.TopLeft();
     DispatchInput(*owner.GetTopLevelParent(), e);
+}
+
 std::chrono::milliseconds CWinApp::Now() const {
     if (m_presenter) return m_presenter->Now();
     return std::chrono::duration_cast<std::chrono::milliseconds>(
