@@ -206,11 +206,12 @@ std::optional<ResourceName> ParseFields(std::string_view text)
             name.canonical = boardPrefix + "::" + Upper(rest[0]) + "::" + std::to_string(*port) + "::SOCKET";
             return name;
         }
-        name.canonical = boardPrefix;
-        for (std::string_view field : rest) {
-            name.canonical += "::" + Upper(field);
+        // TCPIP[board]::host[::device]::INSTR, a VXI-11 device ("inst0" when none is named).
+        if (rest.size() > 2) {
+            return std::nullopt;
         }
-        name.canonical += "::INSTR";
+        name.lanDevice = rest.size() == 2 ? std::string(rest[1]) : "inst0";
+        name.canonical = boardPrefix + "::" + Upper(rest[0]) + "::" + Upper(name.lanDevice) + "::INSTR";
         return name;
     }
     default: {
