@@ -284,6 +284,7 @@ const std::vector<ModuleState::Entry>& ModuleState::Table() {
             {"*OPC", &ModuleState::Opc},
             {"*OPC?", &ModuleState::OpcQuery},
             {"*WAI", &ModuleState::Wai},
+            {"*TRG", &ModuleState::Trg},
             {"SIM:FAULt", &ModuleState::SetFault},
             {"SIM:FAULt?", &ModuleState::FaultQuery},
             {"SIM:INPut#", &ModuleState::SetInput},
@@ -436,6 +437,9 @@ void ModuleState::Cls(Call& c) {
     m_errors.Clear();
     m_esr = 0;
 }
+
+// A bus trigger (VISA viAssertTrigger) starts nothing on this module; it is accepted.
+void ModuleState::Trg(Call& c) { c.Count(0, 0); }
 
 void ModuleState::EsrQuery(Call& c) {
     if (!c.Count(0, 0)) return;

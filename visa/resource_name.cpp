@@ -177,6 +177,11 @@ std::optional<ResourceName> ParseFields(std::string_view text)
     }
     case VI_INTF_VXI:
     case VI_INTF_GPIB_VXI: {
+        // PyVISA knows no GPIB-VXI names: it reads one as a GPIB name and adds the secondary
+        // address 0 it gives every GPIB name ("GPIB-VXI0::24::0::INSTR"). That is the same module.
+        if (name.intfType == VI_INTF_GPIB_VXI && rest.size() == 2 && rest[1] == "0") {
+            rest.pop_back();
+        }
         if (klass != "INSTR" || rest.size() != 1) {
             return std::nullopt;
         }

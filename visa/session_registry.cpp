@@ -27,6 +27,21 @@ void CopyName(char* out, const std::string& name)
     }
 }
 
+// The bus resource a name stands for. PyVISA writes every GPIB name with a secondary address,
+// 0 when none was given ("GPIB0::9::0::INSTR" for "GPIB0::9"): a device configured without one
+// answers to that spelling as well, unless the bus has a device at secondary address 0 too.
+const BusResource* FindResource(const SimulatedBus& bus, const ResourceName& name)
+{
+    if (const BusResource* exact = bus.Config().Find(name.canonical)) {
+        return exact;
+    }
+    if (name.intfType == VI_INTF_GPIB && name.secondary == 0) {
+        return bus.Config().Find("GPIB" + std::to_string(name.board) + "::" +
+                                 std::to_string(name.primary) + "::INSTR");
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 SessionRegistry& SessionRegistry::Instance()
@@ -165,7 +180,7 @@ ViStatus SessionRegistry::Open(ViSession rm, const char* name, ViAccessMode mode
     std::optional<BusResource> resource;
     ViStatus status = VI_SUCCESS;
     // Connecting may take a while (TCP); it is done without holding the registry lock.
-    if (const BusResource* configured = bus->Config().Find(parsed->canonical)) {
+    if (const BusResource* configured = FindResource(*bus, *parsed)) {
         resource = *configured;
         if (resource->openStatus < VI_SUCCESS) {
             return resource->openStatus;
@@ -199,7 +214,12 @@ ViStatus SessionRegistry::Open(ViSession rm, const char* name, ViAccessMode mode
         return VI_ERROR_INV_OBJECT;  // closed while we connected
     }
     const ViObject handle = NewHandle();
-    auto session = std::make_shared<InstrumentSession>(handle, rm, *parsed, std::move(resource),
+    // The session goes by the resource's own name (its locks too), whatever spelling opened it.
+    ResourceName sessionName = *parsed;
+    if (resource) {
+        sessionName.canonical = resource->descriptor;
+    }
+    auto session = std::make_shared<InstrumentSession>(handle, rm, std::move(sessionName), std::move(resource),
                                                        std::move(transport), trace, m_locks);
     m_instruments[handle] = session;
     *vi = handle;
@@ -311,7 +331,7 @@ ViStatus SessionRegistry::ParseRsrc(ViSession rm, const char* name, ViUInt16* in
         return VI_ERROR_INV_RSRC_NAME;
     }
     ViUInt16 type = parsed->intfType;
-    if (const BusResource* configured = bus->Config().Find(parsed->canonical);
+    if (const BusResource* configured = FindResource(*bus, *parsed);
         configured != nullptr && configured->intfType != 0) {
         type = configured->intfType;
     }
