@@ -152,6 +152,7 @@ ViStatus TcpTransport::Send(std::string_view message)
     if (line.empty() || line.back() != '\n') {
         line += '\n';
     }
+    m_awaitingReply = true;
     std::size_t sent = 0;
     while (sent < line.size()) {
         const ssize_t n = ::send(m_fd, line.data() + sent, line.size() - sent, MSG_NOSIGNAL);
@@ -209,6 +210,7 @@ ViStatus TcpTransport::Receive(std::string& message, TimeoutMs timeout)
         Disconnect();
         return VI_ERROR_CONN_LOST;
     }
+    m_awaitingReply = false;
     return VI_SUCCESS;
 }
 
@@ -216,7 +218,9 @@ ViStatus TcpTransport::Clear()
 {
     // A raw socket has no device-clear message; a fresh connection gives the same guarantee that
     // nothing sent or received before the clear is seen again.
-    if (m_fd < 0 || m_desynchronised || !DrainAvailable() || m_framer.HasMessage()) {
+    // A reply may still be on its way to a message sent since the last one read.
+    if (m_fd < 0 || m_desynchronised || m_awaitingReply || !DrainAvailable() || m_framer.HasMessage()) {
+        m_awaitingReply = false;
         return Connect(kConnectTimeoutMs) == VI_SUCCESS ? VI_SUCCESS : VI_ERROR_CONN_LOST;
     }
     m_framer.Reset();

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -157,7 +158,11 @@ struct Vxi11Transport::Link {
 };
 
 Vxi11Transport::Vxi11Transport(std::string host, std::string device)
-    : m_host(std::move(host)), m_device(std::move(device)) {}
+    : m_host(std::move(host)), m_device(std::move(device)) {
+    // Device names are written in lower case ("inst0", "gpib0,9"); the program upper-cases a
+    // descriptor given on its command line.
+    for (char& c : m_device) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
 
 Vxi11Transport::~Vxi11Transport() {
     Disconnect();

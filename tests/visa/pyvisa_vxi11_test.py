@@ -2,7 +2,8 @@
 """A VXI-11 client no one here wrote (pyvisa-py, PyVISA's pure-Python backend) and ours, through
 the same PyVISA calls, against t5150-sim --vxi11 found through the portmapper on port 111.
 
-Usage: pyvisa_vxi11_test.py <t5150-sim> <libsfpvisa.so>
+Usage: pyvisa_vxi11_test.py <t5150-sim> [<libsfpvisa.so>]
+Without the library (a sanitizer build's cannot be loaded by the interpreter) only pyvisa-py runs.
 Exits 77 (skipped) only when port 111 can neither be served by the simulator nor reached through a
 running rpcbind.
 """
@@ -56,7 +57,8 @@ def exercise(backend, name):
 
 
 def main():
-    simulator, library = sys.argv[1], sys.argv[2]
+    simulator = sys.argv[1]
+    library = sys.argv[2] if len(sys.argv) > 2 else ""
     server = subprocess.Popen([simulator, "--port", "0", "--vxi11"], stdout=subprocess.PIPE,
                               stderr=subprocess.PIPE, text=True)
     try:
@@ -68,7 +70,8 @@ def main():
             sys.exit(77)
         for name in ("TCPIP::127.0.0.1::INSTR", "TCPIP0::127.0.0.1::gpib0,9,24::INSTR"):
             exercise("@py", name)
-            exercise(library, name)
+            if library:
+                exercise(library, name)
     finally:
         server.send_signal(signal.SIGTERM)
         server.wait(timeout=10)
