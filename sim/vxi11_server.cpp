@@ -498,10 +498,9 @@ bool TakeVxi11Arguments(std::vector<std::string>& args, Vxi11Options& options, s
 }
 
 std::string Vxi11Usage() {
-    return "       [--vxi11 [--portmapper-port N]]\n"
-           "--vxi11 serves the module over VXI-11 too (devices inst0, gpib0,9 and gpib0,9,24),\n"
-           "registered with rpcbind when it runs, else answering portmapper requests itself on\n"
-           "port 111, or on N (0 = a free port).\n";
+    return "--vxi11 [--portmapper-port N]: serves the module over VXI-11 as well (devices inst0,\n"
+           "gpib0,9 and gpib0,9,24), registered with rpcbind when it runs, else answering\n"
+           "portmapper requests itself on port 111, or on N (0 = a free port).\n";
 }
 
 Vxi11Server::Vxi11Server(Module& module, std::string address, Vxi11Options options)

@@ -3,68 +3,16 @@
 // between links, and the server's bounds on what a peer may announce.
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <vector>
 
 #include "tests/visa/visa_loader.h"
+#include "tests/visa/vxi11_simulator.h"
 
 namespace {
-
-// t5150-sim with --vxi11 for the life of the object; the ports from its banner lines.
-class Vxi11Simulator {
-  public:
-    Vxi11Simulator() {
-        int fds[2];
-        if (pipe(fds) != 0) {
-            return;
-        }
-        m_pid = fork();
-        if (m_pid == 0) {
-            dup2(fds[1], STDOUT_FILENO);
-            close(fds[0]);
-            close(fds[1]);
-            execl(T5150_SIM_PATH, T5150_SIM_PATH, "--port", "0", "--vxi11", "--portmapper-port",
-                  "0", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::FILE* out = fdopen(fds[0], "r");
-        char line[256];
-        unsigned core = 0;
-        unsigned portmapper = 0;
-        if (std::fgets(line, sizeof line, out) != nullptr &&
-            std::fgets(line, sizeof line, out) != nullptr &&
-            std::sscanf(line, "t5150-sim VXI-11 on 127.0.0.1:%u, portmapper 127.0.0.1:%u", &core,
-                        &portmapper) == 2) {
-            m_corePort = static_cast<int>(core);
-            m_portmapperPort = static_cast<int>(portmapper);
-        }
-        std::fclose(out);
-    }
-    ~Vxi11Simulator() {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            int status = 0;
-            waitpid(m_pid, &status, 0);
-        }
-    }
-    Vxi11Simulator(const Vxi11Simulator&) = delete;
-    Vxi11Simulator& operator=(const Vxi11Simulator&) = delete;
-
-    int CorePort() const { return m_corePort; }
-    int PortmapperPort() const { return m_portmapperPort; }
-
-  private:
-    pid_t m_pid = -1;
-    int m_corePort = 0;
-    int m_portmapperPort = 0;
-};
 
 class Vxi11 : public ::testing::Test {
   protected:
@@ -142,8 +90,7 @@ TEST_F(Vxi11, TimeOutsAndLostLinksLeaveNoStaleReply) {
     EXPECT_EQ(reply, "1");
 }
 
-TEST_F(Vxi11, UnknownDeviceOrServiceIsNotFound)
-{
+TEST_F(Vxi11, UnknownDeviceOrServiceIsNotFound) {
     Open("TCPIP::127.0.0.1::gpib0,5::INSTR", VI_ERROR_RSRC_NFOUND);
     // A portmapper port nobody listens on.
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
