@@ -70,7 +70,7 @@ fuzz-build: deps
 	  -DSFP_FUZZ=ON -DSFP_SANITIZE=ON -DSFP_BENCH=OFF -DSFP_WERROR=$(WERROR) \
 	  "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link -D_GLIBCXX_ASSERTIONS" \
 	  "-DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link" \
-	  "-DSFP_AREAS=framework;instrument;sim;visa;driver" $(CMAKE_FLAGS) >/dev/null
+	  "-DSFP_AREAS=framework;rpc;instrument;sim;visa;driver" $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
 
 fuzz: fuzz-build

@@ -446,6 +446,9 @@ void ModuleState::Cls(Call& c) {
     m_esr = 0;
 }
 
+// A bus trigger (VISA viAssertTrigger) starts nothing on this module; it is accepted.
+void ModuleState::Trg(Call& c) { c.Count(0, 0); }
+
 void ModuleState::EsrQuery(Call& c) {
     if (!c.Count(0, 0)) return;
     AppendInt(c.reply, m_esr);

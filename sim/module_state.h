@@ -67,6 +67,7 @@ private:
     void Opc(Call& c);
     void OpcQuery(Call& c);
     void Wai(Call& c);
+    void Trg(Call& c);
     // Port data and bits.
     void SourceData(Call& c);
     void LatchQuery(Call& c);

@@ -19,6 +19,9 @@
 #include "sim/server.h"
 #include "sim/simulator_settings.h"
 #include "sim/unique_fd.h"
+#ifdef SFP_SIM_HAVE_VXI11
+#include "sim/vxi11_server.h"
+#endif
 
 namespace {
 
@@ -81,13 +84,22 @@ std::string FateNote(const sim::ReplyFate& fate) {
 int main(int argc, char** argv) {
     sim::SimulatorSettings settings;
     std::string error;
-    if (!sim::ParseSimulatorArguments(std::vector<std::string>(argv + 1, argv + argc), settings,
-                                      error)) {
-        std::fprintf(stderr, "t5150-sim: %s\n%s", error.c_str(), sim::SimulatorUsage().c_str());
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string usage = sim::SimulatorUsage();
+#ifdef SFP_SIM_HAVE_VXI11
+    sim::Vxi11Options vxi11;
+    usage += sim::Vxi11Usage();
+    if (!sim::TakeVxi11Arguments(args, vxi11, error)) {
+        std::fprintf(stderr, "t5150-sim: %s\n%s", error.c_str(), usage.c_str());
+        return 2;
+    }
+#endif
+    if (!sim::ParseSimulatorArguments(args, settings, error)) {
+        std::fprintf(stderr, "t5150-sim: %s\n%s", error.c_str(), usage.c_str());
         return 2;
     }
     if (settings.help) {
-        std::fputs(sim::SimulatorUsage().c_str(), stdout);
+        std::fputs(usage.c_str(), stdout);
         return 0;
     }
 
@@ -146,11 +158,32 @@ int main(int argc, char** argv) {
                 static_cast<unsigned>(server.Port()));
     std::fflush(stdout);
 
+#ifdef SFP_SIM_HAVE_VXI11
+    std::unique_ptr<sim::Vxi11Server> vxi11Server;
+    if (vxi11.enabled) {
+        vxi11Server = std::make_unique<sim::Vxi11Server>(module, settings.server.address, vxi11);
+        std::string warning;
+        if (!vxi11Server->Start(error, warning)) {
+            std::fprintf(stderr, "t5150-sim: %s\n", error.c_str());
+            return 1;
+        }
+        if (!warning.empty()) std::fprintf(stderr, "t5150-sim: %s\n", warning.c_str());
+        const std::string portmapper = vxi11Server->PortmapperDescription();
+        std::printf("t5150-sim VXI-11 on %s:%u, portmapper %s\n", settings.server.address.c_str(),
+                    static_cast<unsigned>(vxi11Server->CorePort()),
+                    portmapper.empty() ? "none" : portmapper.c_str());
+        std::fflush(stdout);
+    }
+#endif
+
     std::thread serving([&server] { server.Run(); });
     int signal = 0;
     sigwait(&stopSignals, &signal);
     server.Stop();
     serving.join();
+#ifdef SFP_SIM_HAVE_VXI11
+    if (vxi11Server) vxi11Server->Stop();
+#endif
     module.SetCommandObserver(nullptr);
     if (log) {
         const std::uint64_t dropped = log->Stop();

@@ -127,6 +127,19 @@ bool ReadBackend(const std::string& value, BusResource& resource)
         resource.simName = value.substr(4);
         return true;
     }
+    if (v.rfind("vxi11:", 0) == 0) {
+        // vxi11:HOST[:DEVICE]; a device name holds no blank, colon or quote.
+        const std::string address = value.substr(6);
+        const std::size_t colon = address.find(':');
+        resource.host = address.substr(0, colon);
+        resource.lanDevice = colon == std::string::npos ? "inst0" : address.substr(colon + 1);
+        if (resource.host.empty() || resource.lanDevice.empty() ||
+            resource.lanDevice.size() > 64 || resource.lanDevice.find(':') != std::string::npos) {
+            return false;
+        }
+        resource.backend = BackendKind::Vxi11;
+        return true;
+    }
     if (v.rfind("tcp:", 0) == 0) {
         const std::string address = value.substr(4);
         const std::size_t colon = address.rfind(':');

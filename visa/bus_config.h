@@ -10,7 +10,7 @@
 
 namespace sfpvisa {
 
-enum class BackendKind { None, Sim, Tcp };
+enum class BackendKind { None, Sim, Tcp, Vxi11 };
 
 // One resource of the simulated bus, as the configuration file describes it. Attributes that are
 // absent are reported as not supported by the resource.
@@ -29,6 +29,7 @@ struct BusResource {
     std::string simName;             // modules of the same name are one module
     std::string host;
     std::uint16_t port = 0;
+    std::string lanDevice;           // VXI-11 device name on `host` ("inst0", "gpib0,9,24")
     std::int32_t openStatus = 0;     // what viOpen returns (fault injection: "fail=open")
     bool intfTypeFails = false;      // VI_ATTR_INTF_TYPE cannot be read ("fail=intf")
 };

@@ -160,6 +160,7 @@ ViStatus TcpTransport::Send(std::string_view message)
     if (line.empty() || line.back() != '\n') {
         line += '\n';
     }
+    m_awaitingReply = true;
     std::size_t sent = 0;
     while (sent < line.size()) {
         const ssize_t n = ::send(m_fd, line.data() + sent, line.size() - sent, MSG_NOSIGNAL);
@@ -214,6 +215,9 @@ ViStatus TcpTransport::ReceivePart(std::string& piece, std::size_t max, TimeoutM
     while (true) {
         end = m_framer.Take(piece, max - piece.size());
         if (end || piece.size() >= max) {
+            if (end) {
+                m_awaitingReply = false;
+            }
             return VI_SUCCESS;
         }
         // A device that sends without pause keeps poll() ready: the deadline is checked here too,
@@ -255,8 +259,10 @@ ViStatus TcpTransport::Clear()
 {
     // A raw socket has no device-clear message; a fresh connection gives the same guarantee that
     // nothing sent or received before the clear is seen again.
-    if (m_fd < 0 || m_desynchronised || !DiscardAvailable() || m_framer.Buffered() > 0 ||
-        m_framer.InMessage()) {
+    // A reply may still be on its way to a message sent since the last one read.
+    if (m_fd < 0 || m_desynchronised || m_awaitingReply || !DiscardAvailable() ||
+        m_framer.Buffered() > 0 || m_framer.InMessage()) {
+        m_awaitingReply = false;
         return Connect(kConnectTimeoutMs) == VI_SUCCESS ? VI_SUCCESS : VI_ERROR_CONN_LOST;
     }
     m_framer.Reset();

@@ -45,6 +45,7 @@ private:
     std::uint16_t m_port;
     int m_fd = -1;
     bool m_desynchronised = false;
+    bool m_awaitingReply = false;  // a message went out since the last reply was read
     MessageFramer m_framer;
 };
 

@@ -37,6 +37,18 @@ public:
     }
     // Device clear: the device abandons pending input and output.
     virtual ViStatus Clear() = 0;
+
+    // Operations a transport may carry outside the message stream (VXI-11 has its own calls for
+    // them). VI_ERROR_NSUP_OPER means it has none: the session then sends "*STB?" or "*TRG" as a
+    // message instead.
+    virtual ViStatus ReadStatusByte(ViUInt16& /*stb*/) { return VI_ERROR_NSUP_OPER; }
+    virtual ViStatus Trigger() { return VI_ERROR_NSUP_OPER; }
+    // Locks the device itself against other clients of it (other processes, other hosts); a
+    // transport whose device has no such lock has nothing to take and succeeds.
+    virtual ViStatus LockDevice(TimeoutMs /*timeout*/) { return VI_SUCCESS; }
+    virtual ViStatus UnlockDevice() { return VI_SUCCESS; }
+    // The session's I/O time-out, for transports that hand it to the device with each call.
+    virtual void SetIoTimeout(TimeoutMs /*timeout*/) {}
 };
 
 }  // namespace sfpvisa

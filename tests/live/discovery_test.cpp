@@ -17,6 +17,9 @@
 #include "instrument/visa_library.h"
 #include "sim/module.h"
 #include "tests/instrument/fake_instrument_host.h"
+#ifdef T5150_SIM_PATH
+#include "tests/visa/vxi11_simulator.h"
+#endif
 #include "visa/sim_access.h"
 
 using ::testing::Contains;
@@ -318,3 +321,32 @@ TEST(DiscoveryRules, OptionAndIdentityHelpers) {
 }
 
 }  // namespace
+
+#ifdef T5150_SIM_PATH
+// A module behind a LAN/GPIB gateway: the bus names it VXI0::40, and VXI-11 carries the search's
+// attribute reads' resource and every live operation to t5150-sim --vxi11.
+TEST_F(DiscoveryTest, ModuleBehindAVxi11GatewayIsFoundAndDriven) {
+    Vxi11Simulator gateway;
+    ASSERT_NE(gateway.PortmapperPort(), 0);
+    ScopedPortmapperPort portmapper(gateway.PortmapperPort());
+    Bus("VXI0::40::INSTR manf=0xF5C model=0x515 slot=5 backend=vxi11:127.0.0.1:gpib0,9,24\n");
+    Search();
+    ASSERT_TRUE(Live());
+    EXPECT_EQ(site.record.resourceName, "VXI0::40::INSTR");
+    EXPECT_EQ(site.record.slot, 5);
+    EXPECT_EQ(site.record.intfType, 2);
+    instrument->SetDataPolarity(1);
+    instrument->dataPolarity[0] = 0;
+    EXPECT_EQ(instrument->GetDataPolarity(1), 1) << "read back from the module";
+    std::string result;
+    instrument->SelfTest(result);
+    EXPECT_EQ(result, "0, Self test passed");
+    instrument->DeviceClear();
+    EXPECT_EQ(instrument->ReadStatusByte(), 0);
+    int code = -1;
+    std::string message;
+    instrument->ErrorQuery(code, message);
+    EXPECT_EQ(code, 0) << message;
+    instrument.reset();  // closes the link while the gateway still runs
+}
+#endif
