@@ -446,9 +446,6 @@ void ModuleState::Cls(Call& c) {
     m_esr = 0;
 }
 
-// A bus trigger (VISA viAssertTrigger) starts nothing on this module; it is accepted.
-void ModuleState::Trg(Call& c) { c.Count(0, 0); }
-
 void ModuleState::EsrQuery(Call& c) {
     if (!c.Count(0, 0)) return;
     AppendInt(c.reply, m_esr);
@@ -489,7 +486,8 @@ void ModuleState::OpcQuery(Call& c) {
 
 void ModuleState::Wai(Call& c) { c.Count(0, 0); }
 
-// A trigger: the module has nothing to start on it, so it is only accepted.
+// A bus trigger (VISA viAssertTrigger, VXI-11 device_trigger) starts nothing on this module; it is
+// only accepted.
 void ModuleState::Trg(Call& c) { c.Count(0, 0); }
 
 // ---- port data and bits ----

@@ -117,7 +117,6 @@ private:
     void DeviceClear(Call& c);
     void PowerOn(Call& c);
     void SetReportedTraceSize(Call& c);
-    void Trg(Call& c);
 
     // The shared bodies of the handlers that differ only in what they read or set.
     enum class Reading { Latch, Measure, Monitor };

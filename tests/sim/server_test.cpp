@@ -98,7 +98,8 @@ TEST(Server, StopClosesConnectedClients) {
 TEST(Server, DelayedRepliesBeyondTheBacklogWaitUnreadInTheSocket) {
     std::atomic<std::size_t> executed{0};
     RunningServer s;
-    s.module.SetCommandObserver([&](unsigned, std::string_view, std::string_view) { ++executed; });
+    s.module.SetCommandObserver(
+        [&](unsigned, std::string_view, std::string_view, const ReplyFate&) { ++executed; });
     Faults delay;
     delay.replyDelay = std::chrono::milliseconds(2000);
     delay.delayCount = static_cast<int>(kMaxQueuedReplies);
