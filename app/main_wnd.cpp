@@ -6,13 +6,14 @@
 #include "app/help_location.h"
 #include "app/sfp_app.h"
 #include "framework/message_box.h"
-#include "framework/user_exception.h"
+#include "framework/wait_cursor.h"
 #include "panels/about_dlg.h"
 #include "panels/main/main_panel_dlg.h"
 #include "panels/pan1_obj.h"
 #include "panels/stat_obj.h"
 #include "panels/trace/trace_panel_dlg.h"
 #include "panels/trace_obj.h"
+#include "panels/ui_operation.h"
 #include "resources/resource_ids.h"
 
 CMainWnd::CMainWnd() {
@@ -51,7 +52,7 @@ bool CMainWnd::CreateMainWindow(CSize desktop) {
 
 void CMainWnd::StartUp() {
     CSfpApp& app = *GetSfpApp();
-    app.BeginWaitCursor();
+    const CWaitCursor wait;
     app.OpenInstrument();
     app.AddPanel(std::make_unique<CPan1Obj>());
     app.AddPanel(std::make_unique<CStatObj>());
@@ -61,7 +62,6 @@ void CMainWnd::StartUp() {
     OnReset();
     OnMainPanel();
     if (IsWindow()) ShowWindow(SW_SHOW);
-    app.EndWaitCursor();
 }
 
 template <class T>
@@ -88,10 +88,8 @@ void CMainWnd::OnReset() {
     auto* mainPanel = CheckPanelClass<CPan1Obj>(app.FindPanel(AfxLoadString(IDS_MAIN_PANEL)),
                                                 CPan1Obj::kCheckFailed);
     if (mainPanel == nullptr) return;
-    CInstrument& instrument = app.GetInstrument();
-    app.BeginWaitCursor();
-    try {
-        instrument.Reset();
+    RunUiOperation(UiWait::duringCall, [&app, mainPanel] {
+        app.GetInstrument().Reset();
         if (auto* window = DynamicDowncast<CMainPanelDlg>(mainPanel->m_pWnd); window != nullptr) {
             window->RefreshFromInstrument();
         }
@@ -107,24 +105,13 @@ void CMainWnd::OnReset() {
             current->m_pWnd->Invalidate(true);
             current->m_pWnd->UpdateWindow();
         }
-        app.EndWaitCursor();
-    } catch (const CUserException&) {
-        app.EndWaitCursor();
-        app.ReportInstrumentError(instrument.GetLastStatus());
-    }
+    });
 }
 
 void CMainWnd::OnSelfTest() {
-    CSfpApp& app = *GetSfpApp();
-    CInstrument& instrument = app.GetInstrument();
     std::string result;
-    app.BeginWaitCursor();
-    try {
-        instrument.SelfTest(result);
-        app.EndWaitCursor();
-    } catch (const CUserException&) {
-        app.EndWaitCursor();
-        app.ReportInstrumentError(instrument.GetLastStatus());
+    if (!RunUiOperation(UiWait::duringCall,
+                        [&result] { GetSfpApp()->GetInstrument().SelfTest(result); })) {
         return;
     }
     AfxMessageBox(result, MB_OK);

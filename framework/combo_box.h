@@ -32,6 +32,8 @@ class CComboBox : public CWnd {
     std::string GetLBText(int index) const;
     void GetLBText(int index, std::string& text) const { text = GetLBText(index); }
     int FindStringExact(int startAfter, const std::string& text) const;
+    // The selected entry; empty when none is selected.
+    std::string ShownText() const override { return GetLBText(m_sel); }
     const std::vector<std::string>& Entries() const { return m_entries; }
 
     bool GetDroppedState() const { return m_open; }

@@ -139,6 +139,9 @@ class CWnd : public CObject {
     std::string GetWindowText() const { return m_text; }
     void GetWindowText(std::string& text) const { text = m_text; }
     int GetWindowTextLength() const { return static_cast<int>(m_text.size()); }
+    // The text the window shows the user: its window text, unless it draws another (a list
+    // shows its selected entry, an owner-drawn widget its own text).
+    virtual std::string ShownText() const { return GetWindowText(); }
 
     // State.
     bool ShowWindow(int cmd);      // returns whether it was visible before

@@ -22,6 +22,7 @@ public:
     // Stores the text and repaints the inside at once.
     void SetText(const std::string& text);
     const std::string& GetText() const { return m_strText; }
+    std::string ShownText() const override { return m_strText; }
 
     void DrawItem(DRAWITEMSTRUCT* item) override;
 

@@ -25,6 +25,7 @@ public:
     // Stores the text and repaints the inside at once.
     void SetText(const std::string& text);
     const std::string& GetText() const { return m_text; }
+    std::string ShownText() const override { return m_text; }
 
     // A raised look: exchanges the two edge colours (call before the first paint).
     void SwapEdges() { std::swap(m_firstEdge, m_secondEdge); }

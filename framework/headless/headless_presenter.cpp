@@ -588,9 +588,7 @@ CWnd* CHeadlessPresenter::FindControl(int id) const {
 
 std::string CHeadlessPresenter::ControlText(int id) const {
     CWnd* c = FindControl(id);
-    if (c == nullptr) return {};
-    if (auto* combo = DynamicDowncast<CComboBox>(c)) return combo->GetLBText(combo->GetCurSel());
-    return c->GetWindowText();
+    return c != nullptr ? c->ShownText() : std::string();
 }
 
 bool CHeadlessPresenter::IsControlVisible(int id) const {

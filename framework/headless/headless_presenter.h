@@ -167,7 +167,7 @@ class CHeadlessPresenter : public CPresenter {
     // Queries.
     CWnd* ActiveWindow() const;
     CWnd* FindControl(int id) const;
-    std::string ControlText(int id) const;  // window text, or a list's selected entry
+    std::string ControlText(int id) const;  // the text it shows (CWnd::ShownText)
     bool IsControlVisible(int id) const;
     bool IsControlEnabled(int id) const;
     int FocusedControlId() const;  // 0 when nothing has the focus

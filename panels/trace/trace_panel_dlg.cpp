@@ -10,7 +10,6 @@
 #include "framework/edit.h"
 #include "framework/keyboard_state.h"
 #include "framework/scroll_bar.h"
-#include "framework/user_exception.h"
 #include "framework/wait_cursor.h"
 #include "framework/win_app.h"
 #include "instrument/instrument.h"
@@ -22,6 +21,7 @@
 #include "panels/trace/select_trace_name_dlg.h"
 #include "panels/trace/trace_file.h"
 #include "panels/trace_obj.h"
+#include "panels/ui_operation.h"
 #include "resources/resource_ids.h"
 
 namespace {
@@ -106,23 +106,6 @@ std::span<unsigned char> CTracePanelDlg::TraceBytes() const {
     return buffer.Bytes().first(static_cast<std::size_t>(size));
 }
 
-template <class Operation>
-bool CTracePanelDlg::CallInstrument(Operation&& operation) {
-    CInstrument& inst = Instrument();
-    bool succeeded = true;
-    {
-        // Scoped, so that any other exception (out of memory) also ends the wait cursor.
-        CWaitCursor wait;
-        try {
-            operation(inst);
-        } catch (const CUserException&) {
-            succeeded = false;
-        }
-    }
-    if (!succeeded) ReportInstrumentError(inst.GetLastStatus());
-    return succeeded;
-}
-
 // ---- Start-up and painting --------------------------------------------------------------
 
 bool CTracePanelDlg::OnInitDialog() {
@@ -170,7 +153,7 @@ bool CTracePanelDlg::OnInitDialog() {
         if (!AltHeld() || m_inFocusAction) return;
         CFlagGuard guard(m_inFocusAction);
         int size = 0;
-        if (CallInstrument([&](CInstrument& inst) { size = inst.GetTraceSize(1); })) {
+        if (RunUiOperation(UiWait::duringCall, [&] { size = Instrument().GetTraceSize(1); })) {
             ShowTraceSize();
             FocusTitle();
         }
@@ -270,7 +253,7 @@ void CTracePanelDlg::ShowPort() {
     }
     SetRowTextLimits();
     short direction = 0;
-    CallInstrument([&](CInstrument& inst) { direction = inst.GetPortDirection(0); });
+    RunUiOperation(UiWait::duringCall, [&] { direction = Instrument().GetPortDirection(0); });
     SetDlgItemText(IDC_MEAS_APPLY, direction != 0 ? "Apply" : "Measure");
     MoveIndex(0);
 }
@@ -354,7 +337,7 @@ void CTracePanelDlg::OnOK() {
 
 void CTracePanelDlg::CommitTraceName() {
     const std::string name = GetDlgItemText(IDC_TRACE_NAME).substr(0, kTraceNameMax);
-    CallInstrument([&](CInstrument& inst) { inst.SetTraceName(name); });
+    RunUiOperation(UiWait::duringCall, [&] { Instrument().SetTraceName(name); });
     ShowTraceName();
     ShowTraceSize();
     ShowIndex();
@@ -364,7 +347,7 @@ void CTracePanelDlg::CommitTraceName() {
 
 void CTracePanelDlg::CommitTraceSize() {
     const int size = CInstrument::ParseDecimal(DigitsOf(GetDlgItemText(IDC_TRACE_SIZE), 9));
-    CallInstrument([&](CInstrument& inst) { inst.SetTraceSize(size); });
+    RunUiOperation(UiWait::duringCall, [&] { Instrument().SetTraceSize(size); });
     ShowTraceSize();
     ShowIndex();
     ShowRows();
@@ -432,7 +415,7 @@ void CTracePanelDlg::OnPortChanged() {
     Instrument().currentPort = static_cast<short>(port->GetCurSel());
     SetRowTextLimits();
     short direction = 0;
-    CallInstrument([&](CInstrument& inst) { direction = inst.GetPortDirection(0); });
+    RunUiOperation(UiWait::duringCall, [&] { direction = Instrument().GetPortDirection(0); });
     SetDlgItemText(IDC_MEAS_APPLY, direction != 0 ? "Apply" : "Measure");
     MoveIndex(0);
 }
@@ -603,33 +586,36 @@ void CTracePanelDlg::ReadTraceFile() {
 // ---- Instrument buttons and the catalogue -----------------------------------------------
 
 void CTracePanelDlg::OnSendTrace() {
-    CallInstrument([](CInstrument& inst) { inst.SendTrace(); });
+    RunUiOperation(UiWait::duringCall, [this] { Instrument().SendTrace(); });
 }
 
 void CTracePanelDlg::OnGetTrace() {
-    if (CallInstrument([](CInstrument& inst) { inst.FetchTrace(); })) ShowRows();
+    if (RunUiOperation(UiWait::duringCall, [this] { Instrument().FetchTrace(); })) ShowRows();
 }
 
 void CTracePanelDlg::OnDeleteTrace() {
-    CallInstrument([](CInstrument& inst) { inst.DeleteTrace(); });
+    RunUiOperation(UiWait::duringCall, [this] { Instrument().DeleteTrace(); });
     ShowTraceName();
 }
 
 void CTracePanelDlg::OnDeleteAllTraces() {
-    if (CallInstrument([](CInstrument& inst) { inst.DeleteAllTraces(); })) ShowTraceName();
+    if (RunUiOperation(UiWait::duringCall, [this] { Instrument().DeleteAllTraces(); })) {
+        ShowTraceName();
+    }
 }
 
 void CTracePanelDlg::OnMeasureApply() {
-    CallInstrument([](CInstrument& inst) { inst.TransferTrace(); });
+    RunUiOperation(UiWait::duringCall, [this] { Instrument().TransferTrace(); });
     short direction = 1;
-    CallInstrument([&](CInstrument& inst) { direction = inst.GetPortDirection(0); });
+    RunUiOperation(UiWait::duringCall, [&] { direction = Instrument().GetPortDirection(0); });
     if (direction == 0) ShowRows();
 }
 
 void CTracePanelDlg::SelectTraceName() {
     std::string catalog;
     int length = 0;
-    if (!CallInstrument([&](CInstrument& inst) { length = inst.GetTraceCatalog(catalog); })) {
+    if (!RunUiOperation(UiWait::duringCall,
+                        [&] { length = Instrument().GetTraceCatalog(catalog); })) {
         length = 0;
     }
     std::vector<std::string> names;

@@ -101,10 +101,6 @@ private:
     void SetRowTextLimits();
     // Runs the pattern of an internal trace name; false for a name that names none.
     bool DispatchPattern(const std::string& name);
-    // Runs an instrument operation under the wait cursor; a failure is reported with the
-    // instrument's last status. Returns whether the operation succeeded.
-    template <class Operation>
-    bool CallInstrument(Operation&& operation);
     void RevertField(int id);
     void OnFillScroll(UINT code);
     void OnIndexScroll(UINT code);

@@ -18,8 +18,6 @@
 #include "framework/ui_scale.h"
 #include "instrument/discovery.h"
 #include "instrument/instrument.h"
-#include "panels/display_button.h"
-#include "panels/frame_static.h"
 #include "panels/main/main_panel_dlg.h"
 #include "panels/panel.h"
 #include "panels/status/status_panel_dlg.h"
@@ -253,17 +251,6 @@ CWnd* CScenarioRunner::Control(int id) {
     CWnd* control = m_presenter->FindControl(id);
     if (control == nullptr) Fail("no control " + std::to_string(id) + " in the top-most window");
     return control;
-}
-
-std::string CScenarioRunner::ShownText(CWnd& control) const {
-    if (auto* toggle = DynamicDowncast<CToggleButton>(&control)) return toggle->CurrentText();
-    if (auto* display = DynamicDowncast<CDisplayButton>(&control)) return display->GetText();
-    if (auto* frame = DynamicDowncast<CFrameStatic>(&control)) return frame->GetText();
-    if (auto* list = DynamicDowncast<CComboBox>(&control)) {
-        const int sel = list->GetCurSel();
-        return sel < 0 ? std::string() : list->GetLBText(sel);
-    }
-    return control.GetWindowText();
 }
 
 CWnd* CScenarioRunner::BackgroundWindow() const {
@@ -819,7 +806,7 @@ void CScenarioRunner::Expect(const SScenarioLine& line) {
     const std::string label = "expect " + what + " " + std::to_string(*id);
     if (what == "text") {
         if (!RequireWords(line, 4, "expect text ID \"text\"")) return;
-        const std::string actual = ShownText(*control);
+        const std::string actual = control->ShownText();
         if (actual != line.words[3].text) Mismatch(label, Quote(line.words[3].text), Quote(actual));
         return;
     }

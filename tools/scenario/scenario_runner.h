@@ -67,7 +67,6 @@ private:
     bool RequireWords(const SScenarioLine& line, std::size_t count, const char* usage);
     std::optional<int> ControlId(const SScenarioWord& word);
     CWnd* Control(int id);
-    std::string ShownText(CWnd& control) const;
     CWnd* BackgroundWindow() const;
     ModifierState ParseModifiers(const SScenarioLine& line, std::size_t from);
     void RestoreEnvironment();
