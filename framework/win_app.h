@@ -24,7 +24,8 @@ class CWinApp : public CObject {
     DECLARE_DYNAMIC(CWinApp, CObject)
 
   public:
-    explicit CWinApp(std::string appName = "Corvant T5150 SFP");
+    // appName: the application title, also the caption of message boxes (SetAppName changes it).
+    explicit CWinApp(std::string appName = {});
     ~CWinApp() override;
     CWinApp(const CWinApp&) = delete;
     CWinApp& operator=(const CWinApp&) = delete;

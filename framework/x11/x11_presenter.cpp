@@ -1,5 +1,6 @@
 #include "framework/x11/x11_presenter.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <algorithm>
 #include <filesystem>
@@ -53,9 +54,14 @@ std::unique_ptr<CX11Presenter> CX11Presenter::Open(const std::string& displayNam
     std::string warning;
     const double scale = ResolveUiScale(UiScaleSourcesFromEnvironment(session->XftDpi()), &warning);
     if (!warning.empty()) {
-        std::fprintf(stderr, "t5150-sfp: %s\n", warning.c_str());
+        std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, warning.c_str());
     }
     return std::make_unique<CX11Presenter>(std::move(session), scale);
+}
+
+void CX11Presenter::SetWindowClass(const std::string& windowClass)
+{
+    m_session->SetWindowClass(windowClass);
 }
 
 CX11Presenter::CX11Presenter(std::unique_ptr<CXSession> session, double scale)

@@ -26,6 +26,9 @@ public:
     // Connects to the display (empty name: the DISPLAY environment variable). Returns null
     // with `error` set when there is no display to connect to.
     static std::unique_ptr<CX11Presenter> Open(const std::string& displayName, std::string& error);
+    // The class part of WM_CLASS for the windows created from now on: the program's name for
+    // window managers and desktop files.
+    void SetWindowClass(const std::string& windowClass);
 
     // scale: the UI scale factor; the X windows have that many pixels per logical pixel.
     explicit CX11Presenter(std::unique_ptr<CXSession> session, double scale = 1.0);

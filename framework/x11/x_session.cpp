@@ -29,7 +29,8 @@ int ReportXError(Display* display, XErrorEvent* error)
 {
     char text[256] = {};
     XGetErrorText(display, error->error_code, text, sizeof text);
-    std::fprintf(stderr, "t5150-sfp: X error: %s (request %d)\n", text, error->request_code);
+    std::fprintf(stderr, "%s: X error: %s (request %d)\n", program_invocation_short_name, text,
+                 error->request_code);
     return 0;
 }
 
@@ -499,6 +500,11 @@ std::unique_ptr<CXSession> CXSession::Open(const std::string& displayName, std::
 }
 
 CXSession::CXSession(std::unique_ptr<State> state) : m_state(std::move(state)) {}
+
+void CXSession::SetWindowClass(const std::string& windowClass)
+{
+    m_state->display->windowClass = windowClass;
+}
 
 CXSession::~CXSession() = default;
 

@@ -55,6 +55,8 @@ public:
     // Connects to the display (empty name: the DISPLAY environment variable). Returns null
     // with `error` set when there is no display.
     static std::unique_ptr<CXSession> Open(const std::string& displayName, std::string& error);
+    // The class part of WM_CLASS for the windows created from now on.
+    void SetWindowClass(const std::string& windowClass);
 
 private:
     struct State;

@@ -7,6 +7,7 @@
 #include <cairo-xlib.h>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace {
 
@@ -46,10 +47,10 @@ CXWindow::CXWindow(const CXDisplay& display, Kind kind, const std::string& title
 
     std::unique_ptr<XClassHint, XFreeDeleter> classHint(XAllocClassHint());
     if (classHint) {
-        char resName[] = "t5150-sfp";
-        char resClass[] = "T5150Sfp";
-        classHint->res_name = resName;
-        classHint->res_class = resClass;
+        std::string resName = program_invocation_short_name;
+        std::string resClass = m_display.windowClass.empty() ? resName : m_display.windowClass;
+        classHint->res_name = resName.data();
+        classHint->res_class = resClass.data();
         XSetClassHint(dpy, m_window, classHint.get());
     }
 

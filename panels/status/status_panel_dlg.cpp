@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "app/palette_colour.h"
 #include "framework/text_format.h"
 #include "framework/user_exception.h"
 #include "framework/win_app.h"
+#include "panels/palette_colour.h"
 #include "panels/panel_host.h"
 #include "panels/stat_obj.h"
 #include "panels/ui_operation.h"

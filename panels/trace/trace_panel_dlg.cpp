@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/palette_colour.h"
 #include "framework/combo_box.h"
 #include "framework/dc.h"
 #include "framework/edit.h"
@@ -15,6 +14,7 @@
 #include "instrument/instrument.h"
 #include "panels/display_button.h"
 #include "panels/frame_static.h"
+#include "panels/palette_colour.h"
 #include "panels/panel_host.h"
 #include "panels/toggle_button.h"
 #include "panels/trace/fill_patterns.h"

@@ -215,4 +215,15 @@ TEST(IoTraceFormatTest, StringsAreQuotedAndEscapedAndUnknownStatusesAreHexOnly) 
               "2001-09-09T01:46:40.123456Z");
 }
 
+// The binding and the log are expanded from one list: each row's member is logged under the
+// row's own name, so two rows never share a member (a member without a row fails the build).
+TEST(IoTraceFormatTest, EveryEntryPointIsLoggedUnderItsOwnName) {
+    const SDriverEntryPoints e;
+#define SFP_EXPECT_OWN_NAME(ret, name, params, member) \
+    EXPECT_STREQ(CIoTrace::EntryName(e, &e.member), "tqt5150_" #name);
+    TQT5150_ENTRY_POINTS(SFP_EXPECT_OWN_NAME)
+#undef SFP_EXPECT_OWN_NAME
+    EXPECT_STREQ(CIoTrace::EntryName(e, &e + 1), "tqt5150_?");
+}
+
 }  // namespace

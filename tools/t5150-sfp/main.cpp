@@ -64,6 +64,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "t5150-sfp: %s; the panel needs an X11 desktop.\n", error.c_str());
         return 1;
     }
+    presenter->SetWindowClass(CSfpApp::kWindowClass);
     const int exitCode = RunPanel(std::move(presenter), argc, argv);
     // Cairo and fontconfig keep font caches for the life of the process. With every window
     // and surface gone, release them, so that a leak checker reports only real leaks.
