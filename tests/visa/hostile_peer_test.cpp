@@ -20,6 +20,7 @@
 
 #include "tests/visa/loopback_peer.h"
 #include "visa/instrument_session.h"
+#include "visa/lock_table.h"
 #include "visa/tcp_transport.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -82,8 +83,9 @@ TEST(HostilePeer, FloodGivesTheBytesAskedForAndTheNextExchangeStartsClean) {
     });
     auto transport = std::make_unique<TcpTransport>("127.0.0.1", peer.Port());
     ASSERT_EQ(transport->Connect(1000), VI_SUCCESS);
+    LockTable locks;
     InstrumentSession session(1, 2, *ResourceName::Parse("TCPIP::127.0.0.1::1::SOCKET"),
-                              std::nullopt, std::move(transport), nullptr);
+                              std::nullopt, std::move(transport), nullptr, locks);
     ASSERT_EQ(session.SetAttribute(VI_ATTR_TMO_VALUE, 2000), VI_SUCCESS);
     ViUInt32 count = 0;
     ASSERT_EQ(session.Write(reinterpret_cast<const ViByte*>("FLOOD?\n"), 7, &count), VI_SUCCESS);
@@ -103,8 +105,9 @@ TEST(HostilePeer, TimeOutIsADeadlineForAReplyThatNeverEnds) {
     Peer peer(Streamer("", std::string(4096, 'B'), std::chrono::microseconds(1000)));
     auto transport = std::make_unique<TcpTransport>("127.0.0.1", peer.Port());
     ASSERT_EQ(transport->Connect(1000), VI_SUCCESS);
+    LockTable locks;
     InstrumentSession session(1, 2, *ResourceName::Parse("TCPIP::127.0.0.1::1::SOCKET"),
-                              std::nullopt, std::move(transport), nullptr);
+                              std::nullopt, std::move(transport), nullptr, locks);
     ASSERT_EQ(session.SetAttribute(VI_ATTR_TMO_VALUE, 2000), VI_SUCCESS);
     ViUInt32 count = 0;
     ASSERT_EQ(session.Write(reinterpret_cast<const ViByte*>("DRIP?\n"), 6, &count), VI_SUCCESS);
@@ -137,8 +140,9 @@ class FailingOnceTransport final : public Transport {
 };
 
 TEST(HostilePeer, AllocationFailureLeavesTheSessionUsable) {
+    LockTable locks;
     InstrumentSession session(1, 2, *ResourceName::Parse("TCPIP::127.0.0.1::1::SOCKET"),
-                              std::nullopt, std::make_unique<FailingOnceTransport>(), nullptr);
+                              std::nullopt, std::make_unique<FailingOnceTransport>(), nullptr, locks);
     ViByte buffer[16];
     ViUInt32 count = 0;
     EXPECT_EQ(session.Read(buffer, sizeof buffer, &count), VI_ERROR_ALLOC);
