@@ -178,8 +178,8 @@ TEST(BusConfig, EightyThousandResourcesLoadInLinearTime)
     EXPECT_EQ(config.Resources().size(), 80000u);
     ASSERT_EQ(config.Problems().size(), 1u);
     EXPECT_NE(config.Problems()[0].find("twice"), std::string::npos);
-    ASSERT_NE(config.Find("TCPIP0::HOST123::INSTR"), nullptr);
-    EXPECT_EQ(config.Find("TCPIP0::HOST123::INSTR")->line, 124);
+    ASSERT_NE(config.Find("TCPIP0::HOST123::INST0::INSTR"), nullptr);
+    EXPECT_EQ(config.Find("TCPIP0::HOST123::INST0::INSTR")->line, 124);
 }
 
 TEST(BusConfig, MissingFileGivesAnEmptyBusAndAProblem)
