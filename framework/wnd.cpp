@@ -1,6 +1,7 @@
 #include "framework/wnd.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "framework/client_dc.h"
 #include "framework/message_box.h"
@@ -335,6 +336,14 @@ bool CWnd::SetWindowPos(const CWnd* /*insertAfter*/, int x, int y, int cx, int c
     return true;
 }
 
+void CWnd::BringWindowToTop() {
+    if (!IsTopLevel() || !m_top || m_top->native == 0) return;
+    CWinApp* app = AfxGetApp();
+    if (app != nullptr && app->GetPresenter() != nullptr) {
+        app->GetPresenter()->RaiseNativeWindow(m_top->native);
+    }
+}
+
 void CWnd::CenterWindow(CWnd* alternateOwner) {
     CWnd* owner = alternateOwner ? alternateOwner : m_owner;
     CRect area;
@@ -588,6 +597,9 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_MOUSEMOVE:
             OnMouseMove(flags, pt);
             return 0;
+        case WM_MOUSEWHEEL:
+            OnMouseWheel(LOWORD(wParam), static_cast<std::int16_t>(HIWORD(wParam)), pt);
+            return 0;
         case WM_KEYDOWN:
             OnKeyDown(static_cast<UINT>(wParam), 1, 0);
             return 0;
@@ -690,6 +702,9 @@ void CWnd::OnRButtonDown(UINT, CPoint) {}
 void CWnd::OnRButtonUp(UINT, CPoint) {}
 void CWnd::OnRButtonDblClk(UINT, CPoint) {}
 void CWnd::OnMouseMove(UINT, CPoint) {}
+void CWnd::OnMouseWheel(UINT flags, int delta, CPoint point) {
+    if (m_parent != nullptr) m_parent->OnMouseWheel(flags, delta, MapPointTo(m_parent, point));
+}
 void CWnd::OnKeyDown(UINT, UINT, UINT) {}
 void CWnd::OnKeyUp(UINT, UINT, UINT) {}
 void CWnd::OnChar(UINT, UINT, UINT) {}

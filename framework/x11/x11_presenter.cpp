@@ -32,6 +32,8 @@ InputType TypeOf(NativeInput::Kind kind)
     case NativeInput::Kind::Moved: return InputType::Moved;
     case NativeInput::Kind::Repaint: return InputType::Expose;
     case NativeInput::Kind::ModifiersChanged: return InputType::ModifiersChanged;
+    case NativeInput::Kind::Resized: return InputType::Resized;
+    case NativeInput::Kind::Wheel: return InputType::MouseWheel;
     }
     return InputType::ModifiersChanged;
 }
@@ -56,9 +58,10 @@ CX11Presenter::~CX11Presenter() = default;
 
 NativeWindowId CX11Presenter::CreateNativeWindow(CWnd& window, const NativeWindowSpec& spec)
 {
-    const auto kind = spec.role == WindowRole::Frame   ? CXSession::WindowKind::Frame
-                      : spec.role == WindowRole::Modal ? CXSession::WindowKind::Dialog
-                                                       : CXSession::WindowKind::Tool;
+    const auto kind = spec.role == WindowRole::Frame     ? CXSession::WindowKind::Frame
+                      : spec.role == WindowRole::Modal   ? CXSession::WindowKind::Dialog
+                      : spec.role == WindowRole::Sizable ? CXSession::WindowKind::Sizable
+                                                         : CXSession::WindowKind::Tool;
     const NativeWindowId id = m_session->CreateWindow(spec.title, spec.screenRect, kind, spec.owner);
     m_windows[id] = &window;
     return id;
@@ -83,6 +86,11 @@ void CX11Presenter::SetNativeBounds(NativeWindowId id, const CRect& screenRect)
 void CX11Presenter::ShowNativeWindow(NativeWindowId id, bool show)
 {
     m_session->Show(id, show);
+}
+
+void CX11Presenter::RaiseNativeWindow(NativeWindowId id)
+{
+    m_session->Raise(id);
 }
 
 void CX11Presenter::Present(NativeWindowId id, cairo_surface_t* surface, const CRect& dirty)
@@ -163,5 +171,7 @@ void CX11Presenter::Deliver(const NativeInput& input)
     event.ch = input.ch;
     event.hasModifiers = true;
     event.modifiers = input.modifiers;
+    event.size = input.size;
+    event.wheelSteps = input.wheelSteps;
     app->DispatchInput(*it->second, event);
 }

@@ -26,6 +26,8 @@ struct NativeInput {
         Moved,             // point: the window's new top left on the desktop
         Repaint,           // the window was exposed before any pixels were presented
         ModifiersChanged,
+        Resized,           // a sizable window got a new size from the user: size
+        Wheel,             // wheelSteps notches at point, positive away from the user
     };
     Kind kind = Kind::MouseMove;
     std::uint64_t window = 0;
@@ -34,6 +36,8 @@ struct NativeInput {
     UINT key = 0;       // virtual key code, KeyDown and KeyUp
     char32_t ch = 0;    // Char
     ModifierState modifiers;  // held at the time of the event
+    CSize size;               // Resized
+    int wheelSteps = 0;       // Wheel
 };
 
 // The X side of the desktop presenter: the connection, one fixed-size X window per top-level
@@ -42,7 +46,8 @@ struct NativeInput {
 class CXSession {
 public:
     // Frame: the main window. Dialog: a modal dialog or message box. Tool: a modeless dialog.
-    enum class WindowKind { Frame, Dialog, Tool };
+    // Sizable: a window of its own that the user may resize.
+    enum class WindowKind { Frame, Dialog, Tool, Sizable };
 
     // Connects to the display (empty name: the DISPLAY environment variable). Returns null
     // with `error` set when there is no display.
@@ -62,9 +67,12 @@ public:
     std::uint64_t CreateWindow(const std::string& title, const CRect& rect, WindowKind kind, std::uint64_t owner);
     void DestroyWindow(std::uint64_t id);
     void SetTitle(std::uint64_t id, const std::string& title);
-    // Moves and resizes; the new size is fixed again for the user.
+    // Moves and resizes; the new size is fixed again for the user (a sizable window stays
+    // sizable).
     void SetBounds(std::uint64_t id, const CRect& rect);
     void Show(std::uint64_t id, bool show);
+    // Brings the window in front of the others and gives it the keyboard.
+    void Raise(std::uint64_t id);
     // Copies the `dirty` part of `surface` onto the window. The surface is kept to answer
     // later exposes, until the next Present or a resize. A window not hidden with Show(false)
     // is mapped by its first Present.

@@ -56,6 +56,7 @@ private:
     void Snapshot(const SScenarioLine& line);
     void ExpectScpi(const SScenarioLine& line);
     void ClearScpi(const SScenarioLine& line);
+    void ExpectTraceView(const SScenarioLine& line);
     void CheckEnd();
 
     // Helpers.
