@@ -236,11 +236,17 @@ void DrawLanesByColumn(const TraceViewLayout& layout, int scale,
         std::fill(orC, orC + w, 0x00);
         const std::size_t first = static_cast<std::size_t>(begin) * w;
         const std::size_t last = std::min(trace.size(), static_cast<std::size_t>(end) * w);
-        for (std::size_t i = first; i < last; i += w) {
-            for (std::size_t k = 0; k < w && i + k < last; ++k) {
-                andC[k] &= trace[i + k];
-                orC[k] |= trace[i + k];
+        const std::size_t whole = first + (last - first) / w * w;
+        const unsigned char* bytes = trace.data();
+        for (std::size_t i = first; i < whole; i += w) {
+            for (std::size_t k = 0; k < w; ++k) {
+                andC[k] &= bytes[i + k];
+                orC[k] |= bytes[i + k];
             }
+        }
+        for (std::size_t i = whole; i < last; ++i) {
+            andC[i - whole] &= bytes[i];
+            orC[i - whole] |= bytes[i];
         }
         // A partial last entry reads its missing bytes as 0.
         for (std::size_t i = last; i < static_cast<std::size_t>(end) * w; ++i) andC[i % w] = 0;
