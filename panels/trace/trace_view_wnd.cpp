@@ -192,21 +192,27 @@ int CTraceViewWnd::EntryAt(int logicalX) const {
 
 CPoint CTraceViewWnd::PointOfEntry(int entry) {
     if (entry < 0 || entry >= EntryCount()) return CPoint(-1, -1);
-    const TraceViewLayout layout = Layout();
+    // Zoomed out, one logical pixel covers several entries: zoom in until each has its own,
+    // as a user would to point at one.
+    if (m_state.pixelsPerEntry < 1) {
+        m_state.pixelsPerEntry = 1;
+        m_state.firstEntry = entry - VisibleEntryCount() / 2;
+        Clamp();
+        Invalidate();
+    }
     const double visible = VisibleEntryCount();
     if (entry < m_state.firstEntry || entry + 1 > m_state.firstEntry + visible) {
         m_state.firstEntry = entry - visible / 2;
         Clamp();
         Invalidate();
     }
-    // The middle of the entry's span, or for entries narrower than a logical pixel the first
-    // logical pixel whose column starts inside the entry.
+    // The logical pixel in the middle of the entry's columns.
+    const TraceViewLayout layout = Layout();
     const double left = layout.lanes.left + (entry - m_state.firstEntry) * m_state.pixelsPerEntry;
-    double x = left + m_state.pixelsPerEntry / 2;
-    if (m_state.pixelsPerEntry < 2) x = std::ceil(left);
-    int logicalX = static_cast<int>(std::floor(x));
+    int logicalX = static_cast<int>(std::floor(left + m_state.pixelsPerEntry / 2));
     while (logicalX < layout.lanes.right - 1 && EntryAt(logicalX) < entry) ++logicalX;
     while (logicalX > layout.lanes.left && EntryAt(logicalX) > entry) --logicalX;
+    if (EntryAt(logicalX) != entry) return CPoint(-1, -1);
     const int y = layout.lanes.bottom - layout.laneHeight / 2 - 1;
     return CPoint(logicalX * m_scale + m_scale / 2, y * m_scale);
 }

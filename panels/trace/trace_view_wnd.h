@@ -47,8 +47,9 @@ class CTraceViewWnd : public CWnd {
     void ScrollEnd();
     // Shows the whole trace.
     void ZoomToFit();
-    // Scrolls `entry` into view when it is not, and gives the client point (device pixels) in
-    // the middle of its column on the lowest lane; (-1, -1) for an entry outside the trace.
+    // Zooms in until entries are at least a pixel wide and scrolls `entry` into view when it is
+    // not, and gives the client point (device pixels) in the middle of its columns on the
+    // lowest lane; (-1, -1) for an entry outside the trace.
     CPoint PointOfEntry(int entry);
     // The value under the cursor in hexadecimal as the read-out shows it; empty without cursor.
     std::string CursorHex() const;

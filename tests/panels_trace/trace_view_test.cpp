@@ -128,7 +128,10 @@ TEST(TraceView, FollowsEditsFillsSizesAndWidthsWithoutReopening) {
     f.app.Enter(IDC_TRACE_SIZE, "3000");
     EXPECT_EQ(f.view->EntryCount(), 3000);
     EXPECT_EQ(f.view->State().firstEntry, 0);
-    EXPECT_EQ(f.Under(2999), "00");
+    f.app.SetBytes(std::vector<unsigned char>(3000, 0x5A));
+    f.app.PumpPending();
+    EXPECT_EQ(f.Under(2999), "5A");
+    EXPECT_EQ(f.view->State().cursorEntry, 2999);
     // Another width: the same bytes as 2-byte entries.
     f.app.In().width[0] = 2;
     f.app.SetBytes({0xAB, 0xCD});
