@@ -70,17 +70,24 @@ fuzz-build: deps
 	  -DSFP_FUZZ=ON -DSFP_SANITIZE=ON -DSFP_BENCH=OFF -DSFP_WERROR=$(WERROR) \
 	  "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link -D_GLIBCXX_ASSERTIONS" \
 	  "-DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link" \
-	  "-DSFP_AREAS=framework;instrument;sim;visa;driver" $(CMAKE_FLAGS) >/dev/null
+	  "-DSFP_AREAS=framework;rpc;instrument;sim;visa;driver" $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
 
 fuzz: fuzz-build
 	@bash scripts/run-fuzzers $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
-# Installs the program, its libraries, the help and the desktop entry with its icon:
-# make install PREFIX=/usr/local (DESTDIR=... for staging).
+# Installs the programs, their libraries, manual pages, the help and the desktop entry with its
+# icon: make install PREFIX=/usr/local (DESTDIR=... for staging). It builds only what it
+# installs, in its own build folder, without the test suites (no GoogleTest needed), and
+# installs no packages unless asked: make install DEPS=1 (or run make deps first).
 PREFIX ?= /usr/local
-install: build
-	@cmake --install $(BUILD) --prefix $(PREFIX)
+INSTALL_BUILD ?= build-install
+INSTALLED_PROGRAMS := t5150-sfp t5150-sim
+install: $(if $(DEPS),deps)
+	@cmake -S . -B $(INSTALL_BUILD) -G Ninja -DSFP_TESTS=OFF -DSFP_BENCH=OFF -DSFP_WERROR=$(WERROR) \
+	  $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(INSTALL_BUILD) -j $(JOBS) --target $(INSTALLED_PROGRAMS)
+	@cmake --install $(INSTALL_BUILD) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(INSTALL_BUILD)

@@ -1,18 +1,21 @@
 #include "app/main_wnd.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
 #include "app/help_location.h"
 #include "app/sfp_app.h"
 #include "framework/message_box.h"
-#include "framework/user_exception.h"
+#include "framework/wait_cursor.h"
 #include "panels/about_dlg.h"
 #include "panels/main/main_panel_dlg.h"
 #include "panels/pan1_obj.h"
 #include "panels/stat_obj.h"
+#include "panels/trace/trace_panel_dlg.h"
 #include "panels/trace/trace_view_wnd.h"
 #include "panels/trace_obj.h"
+#include "panels/ui_operation.h"
 #include "resources/resource_ids.h"
 
 CMainWnd::CMainWnd() {
@@ -29,15 +32,30 @@ CMainWnd::CMainWnd() {
 }
 
 bool CMainWnd::CreateMainWindow(CSize desktop) {
-    const int left = (desktop.cx - kInitialWidth) / 2;
-    const int top = (desktop.cy - kInitialHeight) / 2;
-    return Create(AfxLoadString(IDS_MAIN_TITLE),
-                  CRect(left, top, left + kInitialWidth, top + kInitialHeight), IDR_MAINFRAME);
+    // Centred, but never above or left of the desktop (a scaled desktop can be smaller than
+    // the initial size).
+    const int left = std::max(0, (desktop.cx - kInitialWidth) / 2);
+    const int top = std::max(0, (desktop.cy - kInitialHeight) / 2);
+    if (!Create(AfxLoadString(IDS_MAIN_TITLE),
+                CRect(left, top, left + kInitialWidth, top + kInitialHeight), IDR_MAINFRAME)) {
+        return false;
+    }
+    // F1 opens the help contents, as the menu item does.
+    SetAccelerator(VK_F1, ID_HELP_CONTENTS);
+    // The desktop shows the program's picture for the window, at every size it has.
+    if (const CWinApp* app = AfxGetApp()) {
+        std::vector<const CBitmap*> icons;
+        for (int id : {IDI_SFP_WINDOW_16, IDI_SFP_WINDOW_32, IDI_SFP_WINDOW_64, IDI_SFP_WINDOW_128}) {
+            if (const CBitmap* icon = app->Resources().FindIcon(id)) icons.push_back(icon);
+        }
+        SetIcons(icons);
+    }
+    return true;
 }
 
 void CMainWnd::StartUp() {
     CSfpApp& app = *GetSfpApp();
-    app.BeginWaitCursor();
+    const CWaitCursor wait;
     app.OpenInstrument();
     app.AddPanel(std::make_unique<CPan1Obj>());
     app.AddPanel(std::make_unique<CStatObj>());
@@ -47,7 +65,6 @@ void CMainWnd::StartUp() {
     OnReset();
     OnMainPanel();
     if (IsWindow()) ShowWindow(SW_SHOW);
-    app.EndWaitCursor();
 }
 
 template <class T>
@@ -74,36 +91,30 @@ void CMainWnd::OnReset() {
     auto* mainPanel = CheckPanelClass<CPan1Obj>(app.FindPanel(AfxLoadString(IDS_MAIN_PANEL)),
                                                 CPan1Obj::kCheckFailed);
     if (mainPanel == nullptr) return;
-    CInstrument& instrument = app.GetInstrument();
-    app.BeginWaitCursor();
-    try {
-        instrument.Reset();
+    RunUiOperation(UiWait::duringCall, [&app, mainPanel] {
+        app.GetInstrument().Reset();
         if (auto* window = DynamicDowncast<CMainPanelDlg>(mainPanel->m_pWnd); window != nullptr) {
             window->RefreshFromInstrument();
+        }
+        // The reset emptied the trace name and sized the trace anew: an open trace panel shows
+        // that as it would when opened now.
+        if (CPanel* trace = app.FindPanel(AfxLoadString(IDS_TRACE_PANEL)); trace != nullptr) {
+            if (auto* window = DynamicDowncast<CTracePanelDlg>(trace->m_pWnd); window != nullptr) {
+                window->RefreshFromInstrument();
+            }
         }
         if (CPanel* current = app.GetCurrentPanel();
             current != nullptr && current->m_pWnd != nullptr) {
             current->m_pWnd->Invalidate(true);
             current->m_pWnd->UpdateWindow();
         }
-        app.EndWaitCursor();
-    } catch (const CUserException&) {
-        app.EndWaitCursor();
-        app.ReportInstrumentError(instrument.GetLastStatus());
-    }
+    });
 }
 
 void CMainWnd::OnSelfTest() {
-    CSfpApp& app = *GetSfpApp();
-    CInstrument& instrument = app.GetInstrument();
     std::string result;
-    app.BeginWaitCursor();
-    try {
-        instrument.SelfTest(result);
-        app.EndWaitCursor();
-    } catch (const CUserException&) {
-        app.EndWaitCursor();
-        app.ReportInstrumentError(instrument.GetLastStatus());
+    if (!RunUiOperation(UiWait::duringCall,
+                        [&result] { GetSfpApp()->GetInstrument().SelfTest(result); })) {
         return;
     }
     AfxMessageBox(result, MB_OK);

@@ -1,5 +1,6 @@
 #include "app/sfp_app.h"
 
+#include <csignal>
 #include <stdexcept>
 
 #include "app/error_report.h"
@@ -29,6 +30,9 @@ CSfpApp::~CSfpApp() {
 }
 
 bool CSfpApp::InitInstance() {
+    // A file size limit (ulimit -f) must not kill the program while it saves a trace: with the
+    // signal ignored the write fails with EFBIG, the save reports it and keeps the old file.
+    std::signal(SIGXFSZ, SIG_IGN);
     SetDialogBkColor(RGB(192, 192, 192), RGB(0, 0, 0));
     m_strCommandLine = CommandLine();
     m_nModel = 5150;

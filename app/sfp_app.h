@@ -21,6 +21,9 @@ class CSfpApp : public CWinApp, public CInstrumentHost, public CPanelHost, priva
     DECLARE_DYNAMIC(CSfpApp, CWinApp)
 
 public:
+    // The program's class for window managers (the class part of WM_CLASS on the desktop).
+    static constexpr const char* kWindowClass = "T5150Sfp";
+
     CSfpApp();
     ~CSfpApp() override;
 

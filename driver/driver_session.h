@@ -2,6 +2,7 @@
 
 #include "driver/visa_binding.h"
 
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -29,18 +30,24 @@ public:
     // A message without queries. With error detection on, the status byte is read in the same
     // exchange and TQT5150_ERROR_INSTR_QUEUE returned when the module has queued errors.
     ViStatus Command(std::string_view message);
+    // The longest reply taken by default: far beyond any the module gives but a trace's.
+    static constexpr std::size_t kReplyLimit = 65536;
+
     // A message with queries; `reply` receives their replies without the line feed (and without
-    // the status byte of error detection).
-    ViStatus Query(std::string_view message, std::string& reply);
+    // the status byte of error detection). A reply holding more than `limit` bytes of data (and
+    // a few of framing), or opening with a definite-length block whose header announces more, is
+    // refused unread with VI_ERROR_INV_RESPONSE and a device clear, so that the next operation
+    // starts clean.
+    ViStatus Query(std::string_view message, std::string& reply, std::size_t limit = kReplyLimit);
     // A query that never checks the status byte (the error queue and the status byte themselves).
-    ViStatus PlainQuery(std::string_view message, std::string& reply);
+    ViStatus PlainQuery(std::string_view message, std::string& reply, std::size_t limit = kReplyLimit);
 
     // Leaves the VISA sessions open: used at process exit, when the VISA library may be gone.
     void Abandon() { m_abandoned = true; }
 
 private:
     ViStatus Send(std::string_view message);
-    ViStatus Receive(std::string& reply);
+    ViStatus Receive(std::string& reply, std::size_t limit);
     ViStatus CheckStatusByte(std::string_view unit) const;
 
     std::shared_ptr<const VisaBinding> m_visa;

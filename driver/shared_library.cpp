@@ -1,13 +1,21 @@
 #include "driver/shared_library.h"
 
+#include "visa/regular_file.h"
+
 #include <dlfcn.h>
 #include <utility>
 
 namespace tqt5150 {
 
 SharedLibrary::SharedLibrary(const std::string& path)
-    : m_handle(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
 {
+    // A path is checked first: dlopen() would block for ever on a FIFO. A bare name is searched
+    // for by the loader.
+    std::string reason;
+    if (path.find('/') != std::string::npos && !sfpvisa::IsReadableRegularFile(path.c_str(), reason)) {
+        return;
+    }
+    m_handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 
 SharedLibrary::~SharedLibrary()

@@ -568,7 +568,9 @@ ViStatus tqt5150_traceData_Q(ViSession vi, ViConstString name, ViInt32 size, ViB
     }
     return WithSession(vi, [&](DriverSession& s) {
         std::string reply;
-        const ViStatus status = s.Query("TRAC:DATA? " + tqt5150::QuoteTraceName(name), reply);
+        // A block announcing more than the trace asked for is refused from its header.
+        const ViStatus status =
+            s.Query("TRAC:DATA? " + tqt5150::QuoteTraceName(name), reply, static_cast<std::size_t>(size));
         if (status < VI_SUCCESS) {
             return status;
         }

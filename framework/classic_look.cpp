@@ -41,6 +41,20 @@ void DrawFocusRect(CDC& dc, const CRect& r) {
     }
 }
 
+void InvertFocusRect(CDC& dc, const CRect& r) {
+    if (r.IsRectEmpty()) return;
+    // Every second pixel of the outline, walking round it once, so no corner is hit twice.
+    auto dot = [&](int x, int y) { dc.InvertRect(CRect(x, y, x + 1, y + 1)); };
+    for (int x = r.left; x < r.right; x += 2) dot(x, r.top);
+    if (r.bottom - 1 > r.top) {
+        for (int x = r.left; x < r.right; x += 2) dot(x, r.bottom - 1);
+    }
+    for (int y = r.top + 2; y < r.bottom - 1; y += 2) {
+        dot(r.left, y);
+        if (r.right - 1 > r.left) dot(r.right - 1, y);
+    }
+}
+
 void DrawPushButton(CDC& dc, const CRect& rect, const std::string& text, const CFont& font,
                     bool pressed, bool focused, bool isDefault, bool enabled) {
     CRect r = rect;

@@ -21,5 +21,8 @@ void DrawPushButton(CDC& dc, const CRect& rect, const std::string& text, const C
 void DrawArrow(CDC& dc, const CRect& rect, bool up, bool enabled);
 // A dotted 1-pixel rectangle inside rect.
 void DrawFocusRect(CDC& dc, const CRect& rect);
+// The same dots inverting what lies under them, so that they show on any ground (the
+// owner-drawn widgets' dark displays as well as the grey face).
+void InvertFocusRect(CDC& dc, const CRect& rect);
 
 }  // namespace classic

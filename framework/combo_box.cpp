@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "framework/classic_look.h"
+#include "framework/popup_placement.h"
 #include "framework/system_colours.h"
 #include "framework/win_app.h"
 
@@ -102,19 +103,63 @@ int CComboBox::ItemHeight() const {
     return CDC::MeasureFont(EffectiveFont()).height;
 }
 
-CRect CComboBox::DroppedRectInTopLevel() const {
-    const CRect box = RectInTopLevel();
+// The classic rule: the template's list height minus the closed box, cut to whole entries,
+// no taller than the entries need; placed below the box, or above it, on the desktop.
+CRect CComboBox::PlaceList() const {
     const int ih = ItemHeight();
-    int h = std::max(1, GetCount()) * ih + 2;
+    const int fit = std::max(1, (m_listHeight - 2) / ih);
+    const int rows = std::min(std::max(1, GetCount()), fit);
     const CWnd* top = this;
     while (top->GetParent() != nullptr) top = top->GetParent();
-    const int available = top->GetWindowRect().Height() - box.bottom;
-    if (h > available) h = std::max(ih + 2, (available - 2) / ih * ih + 2);
-    return CRect(box.left, box.bottom, box.right, box.bottom + h);
+    const CPoint origin = top->GetWindowRect().TopLeft();
+    CRect anchor = RectInTopLevel();
+    anchor.OffsetRect(origin);
+    const CWinApp* app = AfxGetApp();
+    const CSize desktop = app ? app->GetDesktopSize() : CSize(1024, 768);
+    CRect r = PlacePopup(anchor, CSize(anchor.Width(), rows * ih + 2),
+                         CRect(0, 0, desktop.cx, desktop.cy));
+    const int shown = std::max(1, std::min(rows, (r.Height() - 2) / ih));
+    if (r.top >= anchor.bottom) {
+        r.bottom = r.top + shown * ih + 2;
+    } else {
+        r.top = r.bottom - shown * ih - 2;
+    }
+    r.OffsetRect(-origin.x, -origin.y);
+    return r;
+}
+
+CRect CComboBox::DroppedRectInTopLevel() const {
+    return m_open ? m_dropRect : PlaceList();
 }
 
 int CComboBox::VisibleCount() const {
     return std::max(1, (DroppedRectInTopLevel().Height() - 2) / ItemHeight());
+}
+
+bool CComboBox::HasListScrollBar() const {
+    return GetCount() > VisibleCount();
+}
+
+CRect CComboBox::ListScrollUpRect() const {
+    if (!HasListScrollBar()) return {};
+    const CRect list = DroppedRectInTopLevel();
+    const int h = std::min(kListScrollWidth, (list.Height() - 2) / 2);
+    return CRect(list.right - 1 - kListScrollWidth, list.top + 1, list.right - 1, list.top + 1 + h);
+}
+
+CRect CComboBox::ListScrollDownRect() const {
+    if (!HasListScrollBar()) return {};
+    const CRect list = DroppedRectInTopLevel();
+    const int h = std::min(kListScrollWidth, (list.Height() - 2) / 2);
+    return CRect(list.right - 1 - kListScrollWidth, list.bottom - 1 - h, list.right - 1,
+                 list.bottom - 1);
+}
+
+void CComboBox::ScrollList(int delta) {
+    const int top = std::clamp(m_topEntry + delta, 0, std::max(0, GetCount() - VisibleCount()));
+    if (top == m_topEntry) return;
+    m_topEntry = top;
+    GetTopLevelParent()->Invalidate();
 }
 
 void CComboBox::KeepHotVisible() {
@@ -126,8 +171,9 @@ void CComboBox::KeepHotVisible() {
 int CComboBox::EntryAt(CPoint p) const {
     const CRect list = DroppedRectInTopLevel();
     if (!m_open || !list.PtInRect(p)) return -1;
+    if (HasListScrollBar() && p.x >= list.right - 1 - kListScrollWidth) return -1;
     const int i = m_topEntry + (p.y - list.top - 1) / ItemHeight();
-    return (i >= 0 && i < GetCount()) ? i : -1;
+    return (i >= 0 && i < GetCount() && i < m_topEntry + VisibleCount()) ? i : -1;
 }
 
 void CComboBox::ShowDropDown(bool show) {
@@ -138,6 +184,7 @@ void CComboBox::ShowDropDown(bool show) {
     }
     NotifyParent(CBN_DROPDOWN);
     if (!IsWindow() || !IsWindowVisible()) return;
+    m_dropRect = PlaceList();
     m_open = true;
     m_hot = m_sel;
     m_topEntry = 0;
@@ -192,6 +239,20 @@ bool CComboBox::PopupMouse(const InputEvent& event) {
             return true;
         case InputType::MouseDown:
         case InputType::MouseDoubleClick:
+            if (HasListScrollBar() && list.PtInRect(p) &&
+                p.x >= list.right - 1 - kListScrollWidth) {
+                // The scroll bar: arrows scroll one entry, the track above or below a page.
+                const CRect up = ListScrollUpRect(), down = ListScrollDownRect();
+                if (up.PtInRect(p)) {
+                    ScrollList(-1);
+                } else if (down.PtInRect(p)) {
+                    ScrollList(1);
+                } else {
+                    const int trackMid = (up.bottom + down.top) / 2;
+                    ScrollList(p.y < trackMid ? -VisibleCount() : VisibleCount());
+                }
+                return true;
+            }
             if (list.PtInRect(p)) {
                 const int i = EntryAt(p);
                 if (i >= 0) m_hot = i;
@@ -225,6 +286,24 @@ void CComboBox::PaintPopup(CDC& dc) {
     CRect inner = list;
     inner.DeflateRect(1);
     dc.IntersectClipRect(inner);
+    if (HasListScrollBar()) {
+        const CRect up = ListScrollUpRect(), down = ListScrollDownRect();
+        const CRect track(up.left, up.bottom, up.right, down.top);
+        dc.FillSolidRect(track, RGB(0xE0, 0xE0, 0xE0));
+        const int range = GetCount() - VisibleCount();
+        const int thumbH = std::max(6, track.Height() * VisibleCount() / GetCount());
+        const int thumbTop =
+            track.top + (track.Height() - thumbH) * m_topEntry / std::max(1, range);
+        const CRect thumb(track.left, thumbTop, track.right, thumbTop + thumbH);
+        for (const CRect& part : {up, down, thumb}) {
+            dc.FillSolidRect(part, GetSysColor(COLOR_BTNFACE));
+            classic::DrawRaisedEdge(dc, part);
+        }
+        classic::DrawArrow(dc, up, true, m_topEntry > 0);
+        classic::DrawArrow(dc, down, false, m_topEntry < range);
+        inner.right = up.left;
+        dc.IntersectClipRect(inner);
+    }
     dc.SelectObject(EffectiveFont());
     dc.SetBkMode(TRANSPARENT);
     for (int i = m_topEntry; i < GetCount(); ++i) {

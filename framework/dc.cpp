@@ -188,6 +188,16 @@ void CDC::FillSolidRect(const CRect& rect, COLORREF colour) {
     FillPixels(rect, colour);
 }
 
+void CDC::InvertRect(const CRect& rect) {
+    if (rect.IsRectEmpty()) return;
+    cairo_save(m_cr);
+    cairo_set_operator(m_cr, CAIRO_OPERATOR_DIFFERENCE);
+    cairo_set_source_rgb(m_cr, 1.0, 1.0, 1.0);
+    cairo_rectangle(m_cr, rect.left, rect.top, rect.Width(), rect.Height());
+    cairo_fill(m_cr);
+    cairo_restore(m_cr);
+}
+
 void CDC::FillRect(const CRect& rect, const CBrush& brush) {
     if (!brush.IsHollow()) FillPixels(rect, brush.Colour());
 }

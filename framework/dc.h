@@ -88,6 +88,8 @@ class CDC {
     void SetPixel(int x, int y, COLORREF colour);
     void FillSolidRect(const CRect& rect, COLORREF colour);
     void FillRect(const CRect& rect, const CBrush& brush);
+    // Inverts the colour of every pixel of the rectangle (drawing it twice restores them).
+    void InvertRect(const CRect& rect);
     // A 1-pixel frame inside the rectangle.
     void FrameRect(const CRect& rect, COLORREF colour);
     // Left and top edges in one colour, right and bottom in the other, 1 pixel, inside.

@@ -8,10 +8,17 @@
 
 // Dialog templates are plain C++ data in dialog units. Dialog units convert with the base
 // units of the 8-point dialog font: 4 horizontal units are 6 pixels, 8 vertical units are 13
-// pixels; each coordinate is converted on its own and truncated, so 177 x 173 units are
-// 265 x 281 pixels.
+// pixels; each coordinate is converted on its own and rounded half away from zero (the classic
+// conversion), so 177 x 173 units are 266 x 281 pixels and a 12-unit high control is 20 pixels.
 constexpr int kDialogBaseUnitX = 6;
 constexpr int kDialogBaseUnitY = 13;
+
+// units * base / divisor, rounded half away from zero.
+constexpr int ScaleDialogUnits(int units, int base, int divisor) {
+    const int n = units * base;
+    const int magnitude = ((n < 0 ? -n : n) * 2 + divisor) / (2 * divisor);
+    return n < 0 ? -magnitude : magnitude;
+}
 
 struct DialogRect {
     int x = 0;
@@ -21,10 +28,10 @@ struct DialogRect {
 };
 
 constexpr int DialogUnitsToPixelsX(int units) {
-    return units * kDialogBaseUnitX / 4;
+    return ScaleDialogUnits(units, kDialogBaseUnitX, 4);
 }
 constexpr int DialogUnitsToPixelsY(int units) {
-    return units * kDialogBaseUnitY / 8;
+    return ScaleDialogUnits(units, kDialogBaseUnitY, 8);
 }
 // Left and top, right (x + cx) and bottom (y + cy) converted each on its own.
 constexpr CRect MapDialogRect(const DialogRect& r) {

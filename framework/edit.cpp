@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "framework/classic_look.h"
+#include "framework/dc.h"
 #include "framework/system_colours.h"
 #include "framework/win_app.h"
 
@@ -120,6 +121,76 @@ void CEdit::ReplaceSel(const std::string& insert) {
     SetTextInternal(std::move(next), true);
 }
 
+std::string CEdit::SelectedText() const {
+    const std::string text = GetWindowText();
+    auto b = Boundaries(text);
+    int s, e;
+    GetSel(s, e);
+    return text.substr(b[static_cast<size_t>(s)], b[static_cast<size_t>(e)] - b[static_cast<size_t>(s)]);
+}
+
+void CEdit::OfferPrimary() {
+    int s, e;
+    GetSel(s, e);
+    if (s == e) return;
+    if (CWinApp* app = AfxGetApp()) app->SetClipboardText(ClipboardKind::Primary, SelectedText());
+}
+
+void CEdit::Copy() {
+    int s, e;
+    GetSel(s, e);
+    if (s == e) return;
+    if (CWinApp* app = AfxGetApp()) app->SetClipboardText(ClipboardKind::Clipboard, SelectedText());
+}
+
+void CEdit::Cut() {
+    if (GetStyle() & ES_READONLY) return;
+    int s, e;
+    GetSel(s, e);
+    if (s == e) return;
+    Copy();
+    Clear();
+}
+
+void CEdit::Clear() {
+    if (GetStyle() & ES_READONLY) return;
+    int s, e;
+    GetSel(s, e);
+    if (s != e) ReplaceSel("");
+}
+
+void CEdit::Paste() {
+    CWinApp* app = AfxGetApp();
+    if (app == nullptr || (GetStyle() & ES_READONLY)) return;
+    if (std::optional<std::string> text = app->GetClipboardText(ClipboardKind::Clipboard)) {
+        PasteText(*text);
+    }
+}
+
+void CEdit::PasteText(const std::string& pasted) {
+    // One line, as typed: up to the first line break, without other control characters.
+    std::string line;
+    for (char c : CDC::ToValidUtf8(pasted)) {
+        if (c == '\r' || c == '\n') break;
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F) continue;
+        line.push_back(c);
+    }
+    if (line.empty()) return;
+    int s, e;
+    GetSel(s, e);
+    const int room = std::max(0, m_limit - (CharCount() - (e - s)));
+    auto b = Boundaries(line);
+    if (static_cast<int>(b.size()) - 1 > room) {
+        line.resize(b[static_cast<size_t>(room)]);
+        NotifyParent(EN_MAXTEXT);
+        if (!IsWindow()) return;
+        if (CWinApp* app = AfxGetApp()) app->MessageBeep();
+        if (line.empty()) return;
+    }
+    ReplaceSel(line);
+}
+
 CRect CEdit::TextRect() const {
     CRect r = GetClientRect();
     if (GetStyle() & WS_BORDER) r.DeflateRect(2);
@@ -224,22 +295,70 @@ void CEdit::OnLButtonUp(UINT, CPoint) {
     if (!m_selecting) return;
     m_selecting = false;
     if (GetCapture() == this) ReleaseCapture();
+    OfferPrimary();
 }
 
 void CEdit::OnLButtonDblClk(UINT, CPoint) {
     if (GetFocus() != this) SetFocus();
     if (!IsWindow()) return;
     SetSel(0, -1);
+    OfferPrimary();
+}
+
+void CEdit::OnMButtonDown(UINT, CPoint point) {
+    if (GetFocus() != this) {
+        SetFocus();
+        if (!IsWindow() || GetFocus() != this) return;
+    }
+    CWinApp* app = AfxGetApp();
+    if (app == nullptr || (GetStyle() & ES_READONLY)) return;
+    m_caret = m_anchor = HitCharIndex(point.x);
+    Invalidate();
+    if (std::optional<std::string> text = app->GetClipboardText(ClipboardKind::Primary)) {
+        if (IsWindow()) PasteText(*text);
+    }
 }
 
 void CEdit::OnKeyDown(UINT nChar, UINT, UINT) {
-    const bool shift = AfxGetApp() && AfxGetApp()->Keyboard().IsPhysicallyDown(VK_SHIFT);
+    const CWinApp* app = AfxGetApp();
+    const bool shift = app && app->Keyboard().IsPhysicallyDown(VK_SHIFT);
+    const bool ctrl = app && app->Keyboard().IsPhysicallyDown(VK_CONTROL);
+    if (ctrl && !shift) {
+        switch (nChar) {
+            case 'C':
+            case VK_INSERT:
+                Copy();
+                return;
+            case 'X':
+                Cut();
+                return;
+            case 'V':
+                Paste();
+                return;
+            case 'A':
+                SetSel(0, -1);
+                OfferPrimary();
+                return;
+            default:
+                break;
+        }
+    } else if (shift && !ctrl) {
+        if (nChar == VK_INSERT) {
+            Paste();
+            return;
+        }
+        if (nChar == VK_DELETE) {
+            Cut();
+            return;
+        }
+    }
     const int n = CharCount();
     auto moveTo = [&](int pos) {
         m_caret = std::clamp(pos, 0, n);
         if (!shift) m_anchor = m_caret;
         EnsureCaretVisible();
         Invalidate();
+        if (shift) OfferPrimary();
     };
     int s, e;
     GetSel(s, e);

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "framework/classic_look.h"
+#include "framework/popup_placement.h"
 #include "framework/system_colours.h"
 #include "framework/win_app.h"
 
@@ -68,9 +69,25 @@ CRect CFrameWnd::PopupRect(int popupIndex) const {
                 width, CDC::MeasureText(CFont::DialogFont(), CDC::StripPrefix(item.text)).cx + 40);
         }
     }
+    // Below its title, overlapping the bar's bottom line, kept on the desktop.
     const CRect title = PopupTitleRect(popupIndex);
-    return CRect(title.left, kMenuBarHeight - 1, title.left + width + 2 * kPopupBorder,
-                 kMenuBarHeight - 1 + height);
+    const CPoint origin = GetWindowRect().TopLeft();
+    CRect anchor(title.left, 0, title.right, kMenuBarHeight - 1);
+    anchor.OffsetRect(origin);
+    const CWinApp* app = AfxGetApp();
+    const CSize desktop = app ? app->GetDesktopSize() : CSize(1024, 768);
+    CRect r = PlacePopup(anchor, CSize(width + 2 * kPopupBorder, height),
+                         CRect(0, 0, desktop.cx, desktop.cy));
+    r.OffsetRect(-origin.x, -origin.y);
+    return r;
+}
+
+CRect CFrameWnd::OpenPopupRect() const {
+    return PopupRect(m_openPopup);
+}
+
+void CFrameWnd::DismissPopup() {
+    CloseMenu();
 }
 
 CRect CFrameWnd::PopupItemRect(int popupIndex, int itemIndex) const {
@@ -164,6 +181,13 @@ bool CFrameWnd::HandleMenuKey(UINT vk, bool altHeld) {
         }
     }
     return false;
+}
+
+bool CFrameWnd::HandleAccelerator(UINT vk) {
+    auto it = m_accelerators.find(vk);
+    if (it == m_accelerators.end()) return false;
+    SendMessage(WM_COMMAND, MAKEWPARAM(it->second, 0), 0);
+    return true;
 }
 
 bool CFrameWnd::PopupKey(UINT vk) {

@@ -28,7 +28,8 @@ class CFrameWnd : public CWnd {
     int OpenPopupIndex() const { return m_openPopup; }
     void OpenPopup(int index);
     void CloseMenu();
-    // Rectangles in the drawn area (top-level coordinates), for tests and scenarios.
+    // Rectangles in the drawn area (top-level coordinates), for tests and scenarios. A popup
+    // lies below its title, or above it when the desktop has no room below.
     CRect PopupTitleRect(int popupIndex) const;
     CRect PopupRect(int popupIndex) const;
     CRect PopupItemRect(int popupIndex, int itemIndex) const;
@@ -36,8 +37,14 @@ class CFrameWnd : public CWnd {
     bool FindMenuItem(UINT id, int* popupIndex, int* itemIndex) const;
     // Alt + letter: opens the popup with that mnemonic; F10: opens the first popup.
     bool HandleMenuKey(UINT vk, bool altHeld);
+    // Accelerators: the key, pressed without Alt or Ctrl anywhere in this window, sends the
+    // command as its menu item would (F1 for the help contents, say).
+    void SetAccelerator(UINT vk, UINT commandId) { m_accelerators[vk] = commandId; }
+    bool HandleAccelerator(UINT vk);
 
     bool HasOpenPopup() const override { return IsMenuOpen(); }
+    CRect OpenPopupRect() const override;
+    void DismissPopup() override;
     void PaintPopup(CDC& dc) override;
     bool PopupMouse(const InputEvent& event) override;
 
@@ -57,4 +64,5 @@ class CFrameWnd : public CWnd {
     MenuTemplate m_menu;
     int m_openPopup = -1;
     int m_hotItem = -1;
+    std::map<UINT, UINT> m_accelerators;
 };

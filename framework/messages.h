@@ -15,6 +15,7 @@ constexpr UINT WM_DRAWITEM = 0x002B;  // wParam: control id; lParam: DRAWITEMSTR
 constexpr UINT WM_KEYDOWN = 0x0100;
 constexpr UINT WM_KEYUP = 0x0101;
 constexpr UINT WM_CHAR = 0x0102;
+constexpr UINT WM_TIMER = 0x0113;  // wParam: the timer id
 constexpr UINT WM_COMMAND = 0x0111;  // wParam: MAKEWPARAM(id, code); lParam: the control (CWnd*)
 constexpr UINT WM_VSCROLL = 0x0115;  // wParam: MAKEWPARAM(code, pos); lParam: the bar (CWnd*)
 constexpr UINT WM_MOUSEMOVE = 0x0200;
@@ -28,6 +29,8 @@ constexpr UINT WM_RBUTTONDBLCLK = 0x0206;
 // from the user); lParam: MAKELPARAM(x, y) in client coordinates of the window under the pointer.
 constexpr UINT WM_MOUSEWHEEL = 0x020A;
 constexpr int WHEEL_DELTA = 120;
+constexpr UINT WM_MBUTTONDOWN = 0x0207;
+constexpr UINT WM_MBUTTONUP = 0x0208;
 constexpr UINT WM_QUIT = 0x0012;
 constexpr UINT WM_USER = 0x0400;
 constexpr UINT WM_APP = 0x8000;
@@ -46,6 +49,7 @@ constexpr UINT HIWORD(WPARAM w) {
 constexpr UINT MK_LBUTTON = 0x0001;
 constexpr UINT MK_RBUTTON = 0x0002;
 constexpr UINT MK_SHIFT = 0x0004;
+constexpr UINT MK_MBUTTON = 0x0010;
 constexpr UINT MK_CONTROL = 0x0008;
 constexpr UINT MK_ALT = 0x0020;
 

@@ -2,18 +2,24 @@
 
 #include <cairo.h>
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "framework/keyboard_state.h"
 #include "framework/types.h"
 
+class CBitmap;
 class CWnd;
 
 // What a presenter (the X11 desktop, or the headless one tests use) does for the framework.
 // The framework keeps one cairo image surface per top-level window and paints every window
 // into it; the presenter only shows those pixels, turns native input into InputEvents and
-// hands them to CWinApp::DispatchInput, the framework's single input entry point.
+// hands them to CWinApp::DispatchInput, the framework's single input entry point. An open
+// drop-down list or menu is a native window of its own (role Popup), created for the control
+// that owns it; its input goes to CWinApp::DispatchPopupInput.
 
 using NativeWindowId = std::uint64_t;
 
@@ -24,6 +30,7 @@ enum class WindowRole {
     Modal,     // a modal dialog or message box, transient for its owner
     Modeless,  // a top-level modeless dialog
     Sizable,   // a window of its own beside the main window that the user may resize
+    Popup,     // an open drop-down list or menu: override-redirect, transient for its owner
 };
 
 struct NativeWindowSpec {
@@ -47,9 +54,14 @@ enum class InputType {
     ModifiersChanged,  // only the modifier state changed
     Resized,           // the user resized a Sizable window; size is its new drawn area
     MouseWheel,        // wheelSteps notches at point: positive away from the user
+    Deactivated,       // the program's windows lost the keyboard to another program
 };
 
-enum class MouseButton { Left, Right };
+enum class MouseButton { Left, Right, Middle };
+
+// The two text selections of the desktop: the clipboard (copy, cut, paste) and the primary
+// selection (whatever text was selected last; the middle button pastes it).
+enum class ClipboardKind { Clipboard, Primary };
 
 struct InputEvent {
     InputType type = InputType::MouseMove;
@@ -78,6 +90,9 @@ class CPresenter {
     virtual void ShowNativeWindow(NativeWindowId id, bool show) = 0;
     // Brings a window that is already shown in front of the others.
     virtual void RaiseNativeWindow(NativeWindowId id) = 0;
+    // The pictures the desktop shows for the window (task bar, switcher, title bar), one per
+    // size; the desktop picks the size it needs.
+    virtual void SetNativeIcons(NativeWindowId id, const std::vector<const CBitmap*>& icons) = 0;
     // The window's pixels changed inside dirty (window coordinates); surface is the whole
     // window, owned by the framework and valid until the window is destroyed or resized
     // (DestroyNativeWindow, or SetNativeBounds with a new size).
@@ -85,7 +100,11 @@ class CPresenter {
 
     virtual void SetCursor(CursorShape shape) = 0;
     virtual void Beep() = 0;
+    // The desktop's size in logical pixels.
     virtual CSize GetDesktopSize() const = 0;
+    // The UI scale factor (framework/ui_scale.h): surfaces are this many device pixels per
+    // logical pixel; every rectangle and point crossing this interface is logical.
+    virtual double GetScale() const { return 1.0; }
     // Open the help content (a file name, looked up by the viewer) on behalf of the program.
     virtual void RequestHelp(const std::string& helpFile) = 0;
 
@@ -98,4 +117,19 @@ class CPresenter {
     // boxes and answers dialogs; the desktop one may ignore these).
     virtual void OnModalStarted(CWnd& /*dialog*/) {}
     virtual void OnModalEnded(CWnd& /*dialog*/) {}
+
+    // The clock the framework's timers run on: monotonic milliseconds from any origin.
+    virtual std::chrono::milliseconds Now() const {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now().time_since_epoch());
+    }
+    // The next timer falls due at `due` on that clock (none: no timer runs). A PumpEvents that
+    // waits returns, having delivered nothing, once that time has come.
+    virtual void SetTimerDue(std::optional<std::chrono::milliseconds> due) = 0;
+
+    // Text selections. OfferText makes the program the selection's owner with this text (other
+    // programs asking for it get it); RequestText gets the selection's text from whichever
+    // program owns it, waiting a bounded time for the answer. Nothing: no text to be had.
+    virtual void OfferText(ClipboardKind kind, const std::string& utf8) = 0;
+    virtual std::optional<std::string> RequestText(ClipboardKind kind) = 0;
 };

@@ -123,17 +123,24 @@ void CScrollBar::OnPaint(CDC& dc) {
     drawButton(l.thumb, false);
 }
 
+namespace {
+
+constexpr UINT_PTR kRepeatTimer = 1;
+
+}  // namespace
+
 void CScrollBar::OnLButtonDown(UINT, CPoint point) {
     const Part part = HitTest(point);
     m_pressed = part;
+    m_overPressed = true;
     SetCapture();
     Invalidate();
     switch (part) {
         case Part::UpArrow:
-            Scroll(SB_LINEUP);
-            break;
         case Part::DownArrow:
-            Scroll(SB_LINEDOWN);
+            m_repeating = false;
+            SetTimer(kRepeatTimer, kRepeatDelayMs);
+            Scroll(part == Part::UpArrow ? SB_LINEUP : SB_LINEDOWN);
             break;
         case Part::PageUp:
             Scroll(SB_PAGEUP);
@@ -151,7 +158,34 @@ void CScrollBar::OnLButtonDblClk(UINT flags, CPoint point) {
     OnLButtonDown(flags, point);
 }
 
+void CScrollBar::OnMouseMove(UINT, CPoint point) {
+    if (m_pressed == Part::None) return;
+    m_overPressed = HitTest(point) == m_pressed;
+}
+
+void CScrollBar::OnTimer(UINT_PTR id) {
+    if (id != kRepeatTimer) return;
+    if (m_pressed != Part::UpArrow && m_pressed != Part::DownArrow) {
+        KillTimer(kRepeatTimer);
+        return;
+    }
+    if (!m_repeating) {
+        m_repeating = true;
+        SetTimer(kRepeatTimer, kRepeatIntervalMs);
+    }
+    // Held but moved off the arrow: no step until the pointer comes back.
+    if (!m_overPressed) return;
+    Scroll(m_pressed == Part::UpArrow ? SB_LINEUP : SB_LINEDOWN);
+}
+
+void CScrollBar::OnCancelMode() {
+    KillTimer(kRepeatTimer);
+    m_pressed = Part::None;
+    Invalidate();
+}
+
 void CScrollBar::OnLButtonUp(UINT, CPoint) {
+    KillTimer(kRepeatTimer);
     if (m_pressed == Part::None && GetCapture() != this) return;
     const bool wasPressed = m_pressed != Part::None;
     m_pressed = Part::None;

@@ -7,6 +7,8 @@
 // SB_PAGEDOWN, each to the parent's OnVScroll with the bar's position and the bar; the
 // release sends SB_ENDSCROLL. Up/Down/PageUp/PageDown/Home/End do the same from the keyboard.
 // The bar never moves its own position: the parent decides (also at the range ends).
+// An arrow held down repeats its code, as classic spins do: the first repeat after
+// kRepeatDelayMs, then one every kRepeatIntervalMs, while the pointer stays on that arrow.
 class CScrollBar : public CWnd {
     DECLARE_DYNAMIC(CScrollBar, CWnd)
 
@@ -26,6 +28,9 @@ class CScrollBar : public CWnd {
 
     UINT OnGetDlgCode() override { return DLGC_WANTARROWS; }
 
+    static constexpr UINT kRepeatDelayMs = 400;
+    static constexpr UINT kRepeatIntervalMs = 50;
+
   protected:
     void OnPaint(CDC& dc) override;
     bool OnEraseBkgnd(CDC& dc) override;
@@ -33,10 +38,9 @@ class CScrollBar : public CWnd {
     void OnLButtonUp(UINT flags, CPoint point) override;
     void OnLButtonDblClk(UINT flags, CPoint point) override;
     void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
-    void OnCancelMode() override {
-        m_pressed = Part::None;
-        Invalidate();
-    }
+    void OnMouseMove(UINT flags, CPoint point) override;
+    void OnTimer(UINT_PTR id) override;
+    void OnCancelMode() override;
 
   private:
     struct Layout {
@@ -49,4 +53,6 @@ class CScrollBar : public CWnd {
     int m_max = 100;
     int m_pos = 0;
     Part m_pressed = Part::None;
+    bool m_overPressed = false;  // the pointer is on the pressed part
+    bool m_repeating = false;    // the repeat timer runs at the repeat rate
 };

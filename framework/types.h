@@ -11,6 +11,7 @@ using DWORD = std::uint32_t;
 using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;
+using UINT_PTR = std::uintptr_t;
 
 // A colour as 0x00BBGGRR.
 using COLORREF = std::uint32_t;

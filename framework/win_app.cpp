@@ -5,6 +5,7 @@
 #include "framework/dialog.h"
 #include "framework/frame_wnd.h"
 #include "framework/message_box.h"
+#include "framework/ui_scale.h"
 #include "framework/wnd.h"
 
 namespace {
@@ -18,6 +19,18 @@ bool IsModifierKey(UINT vk) {
 }
 
 }  // namespace
+
+// The native window of an open popup and the pixels drawn for it.
+struct CWinApp::PopupWindow {
+    struct SurfaceDeleter {
+        void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+    };
+    CWnd* owner = nullptr;
+    CRect rect;  // in the owner's top-level coordinates
+    NativeWindowId native = 0;
+    std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface;
+    bool dirty = true;
+};
 
 CWinApp* AfxGetApp() {
     return g_app;
@@ -46,6 +59,7 @@ CWinApp::~CWinApp() {
     }
     m_posted.clear();
     m_buried.clear();
+    while (!m_popups.empty()) ClosePopupWindow(m_popups.back()->owner);
     std::vector<std::unique_ptr<CWnd>> adopted = std::move(m_adopted);
     adopted.clear();
     m_buried.clear();
@@ -71,6 +85,10 @@ void CWinApp::SetPresenter(std::unique_ptr<CPresenter> presenter) {
 
 CSize CWinApp::GetDesktopSize() const {
     return m_presenter ? m_presenter->GetDesktopSize() : CSize(1024, 768);
+}
+
+double CWinApp::GetScale() const {
+    return m_presenter ? m_presenter->GetScale() : 1.0;
 }
 
 void CWinApp::SetDialogBkColor(COLORREF background, COLORREF text) {
@@ -130,7 +148,7 @@ void CWinApp::PostQuitMessage(int exitCode) {
     m_exitCode = exitCode;
 }
 
-bool CWinApp::PumpPending() {
+bool CWinApp::DeliverPosted() {
     bool did = false;
     while (!m_posted.empty()) {
         Posted m = m_posted.front();
@@ -141,6 +159,15 @@ bool CWinApp::PumpPending() {
             --m_dispatchDepth;
         }
         did = true;
+    }
+    return did;
+}
+
+bool CWinApp::PumpPending() {
+    bool did = DeliverPosted();
+    if (FireDueTimers()) {
+        did = true;
+        DeliverPosted();  // what the timers' handlers posted
     }
     if (m_modalStack.empty() && m_dispatchDepth == 0) DeleteBuried();
     std::vector<CWnd*> tops = m_topLevels;
@@ -181,8 +208,41 @@ CWnd* CWinApp::GetActiveWindow() const {
 
 void CWinApp::PaintAll() {
     std::vector<CWnd*> tops = m_topLevels;
+    std::vector<CWnd*> painted;
     for (CWnd* t : tops) {
-        if (IsLive(t)) t->UpdateWindow();
+        if (!IsLive(t)) continue;
+        if (t->NeedsPaint()) painted.push_back(t);
+        t->UpdateWindow();
+    }
+    PaintPopups(painted);
+}
+
+// A popup is drawn again when it opened or moved, or when its top level painted (its owner
+// invalidates the top level when the popup's look changes).
+void CWinApp::PaintPopups(const std::vector<CWnd*>& paintedTops) {
+    for (const auto& popup : m_popups) {
+        CWnd* owner = popup->owner;
+        if (!IsLive(owner) || !popup->surface) continue;
+        CWnd* top = owner->GetTopLevelParent();
+        if (!popup->dirty &&
+            std::find(paintedTops.begin(), paintedTops.end(), top) == paintedTops.end()) {
+            continue;
+        }
+        popup->dirty = false;
+        cairo_t* cr = cairo_create(popup->surface.get());
+        {
+            CDC dc(cr);
+            dc.OffsetOrigin(-popup->rect.left, -popup->rect.top);
+            dc.IntersectClipRect(popup->rect);
+            dc.SelectObject(owner->EffectiveFont());
+            owner->PaintPopup(dc);
+        }
+        cairo_destroy(cr);
+        cairo_surface_flush(popup->surface.get());
+        if (m_presenter && popup->native != 0) {
+            m_presenter->Present(popup->native, popup->surface.get(),
+                                 CRect(CPoint(0, 0), popup->rect.Size()));
+        }
     }
 }
 
@@ -198,11 +258,171 @@ void CWinApp::SetPopupOpen(CWnd* owner, bool open) {
     m_popupOwners.erase(std::remove(m_popupOwners.begin(), m_popupOwners.end(), owner),
                         m_popupOwners.end());
     if (open) m_popupOwners.push_back(owner);
+    if (!open || owner == nullptr || !owner->IsWindow()) {
+        ClosePopupWindow(owner);
+    } else {
+        const CRect rect = owner->OpenPopupRect();
+        PopupWindow* popup = FindPopup(owner);
+        if (popup == nullptr) {
+            m_popups.push_back(std::make_unique<PopupWindow>());
+            popup = m_popups.back().get();
+            popup->owner = owner;
+        }
+        const bool resized = !popup->surface || popup->rect.Size() != rect.Size();
+        popup->rect = rect;
+        popup->dirty = true;
+        const double scale = GetScale();
+        if (resized) {
+            cairo_surface_t* s = cairo_image_surface_create(
+                CAIRO_FORMAT_RGB24, std::max(1, ToDevice(rect.Width(), scale)),
+                std::max(1, ToDevice(rect.Height(), scale)));
+            cairo_surface_set_device_scale(s, scale, scale);
+            popup->surface.reset(s);
+        }
+        const CRect screen = PopupScreenRect(owner);
+        if (m_presenter && popup->native == 0) {
+            CWnd* top = owner->GetTopLevelParent();
+            NativeWindowSpec spec;
+            spec.screenRect = screen;
+            spec.role = WindowRole::Popup;
+            spec.owner = top->GetNativeId();
+            popup->native = m_presenter->CreateNativeWindow(*owner, spec);
+        } else if (m_presenter) {
+            m_presenter->SetNativeBounds(popup->native, screen);
+        }
+    }
     if (owner && owner->IsWindow()) owner->GetTopLevelParent()->Invalidate();
+}
+
+CWinApp::PopupWindow* CWinApp::FindPopup(const CWnd* owner) const {
+    for (const auto& p : m_popups) {
+        if (p->owner == owner) return p.get();
+    }
+    return nullptr;
+}
+
+void CWinApp::ClosePopupWindow(CWnd* owner) {
+    auto it = std::find_if(m_popups.begin(), m_popups.end(),
+                           [owner](const auto& p) { return p->owner == owner; });
+    if (it == m_popups.end()) return;
+    std::unique_ptr<PopupWindow> popup = std::move(*it);
+    m_popups.erase(it);
+    if (m_presenter && popup->native != 0) m_presenter->DestroyNativeWindow(popup->native);
+}
+
+NativeWindowId CWinApp::PopupNativeId(const CWnd* owner) const {
+    const PopupWindow* p = FindPopup(owner);
+    return p ? p->native : 0;
+}
+
+CRect CWinApp::PopupScreenRect(const CWnd* owner) const {
+    const PopupWindow* p = FindPopup(owner);
+    if (p == nullptr) return {};
+    CRect r = p->rect;
+    r.OffsetRect(const_cast<CWnd*>(owner)->GetTopLevelParent()->GetWindowRect().TopLeft());
+    return r;
+}
+
+cairo_surface_t* CWinApp::PopupSurface(const CWnd* owner) const {
+    const PopupWindow* p = FindPopup(owner);
+    return p ? p->surface.get() : nullptr;
+}
+
+void CWinApp::DismissPopups() {
+    std::vector<CWnd*> owners = m_popupOwners;
+    for (CWnd* owner : owners) {
+        if (IsLive(owner) && owner->HasOpenPopup()) owner->DismissPopup();
+        if (IsLive(owner)) SetPopupOpen(owner, false);
+    }
+}
+
+void CWinApp::DispatchPopupInput(CWnd& owner, const InputEvent& event) {
+    const PopupWindow* popup = FindPopup(&owner);
+    if (popup == nullptr || !IsLive(&owner)) return;
+    InputEvent e = event;
+    e.point = event.point + popup->rect.TopLeft();
+    DispatchInput(*owner.GetTopLevelParent(), e);
+}
+
+std::chrono::milliseconds CWinApp::Now() const {
+    if (m_presenter) return m_presenter->Now();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+}
+
+void CWinApp::SetTimer(CWnd* wnd, UINT_PTR id, std::chrono::milliseconds elapse) {
+    if (!IsLive(wnd)) return;
+    elapse = std::max(elapse, std::chrono::milliseconds(1));
+    const std::chrono::milliseconds due = Now() + elapse;
+    auto it = std::find_if(m_timers.begin(), m_timers.end(),
+                           [&](const Timer& t) { return t.wnd == wnd && t.id == id; });
+    if (it != m_timers.end()) {
+        it->elapse = elapse;
+        it->due = due;
+    } else {
+        m_timers.push_back({wnd, id, elapse, due});
+    }
+    TellTimerDue();
+}
+
+bool CWinApp::KillTimer(CWnd* wnd, UINT_PTR id) {
+    const auto before = m_timers.size();
+    std::erase_if(m_timers, [&](const Timer& t) { return t.wnd == wnd && t.id == id; });
+    if (m_timers.size() == before) return false;
+    TellTimerDue();
+    return true;
+}
+
+std::optional<std::chrono::milliseconds> CWinApp::NextTimerDue() const {
+    std::optional<std::chrono::milliseconds> next;
+    for (const Timer& t : m_timers) {
+        if (!next || t.due < *next) next = t.due;
+    }
+    return next;
+}
+
+void CWinApp::TellTimerDue() {
+    if (m_presenter) m_presenter->SetTimerDue(NextTimerDue());
+}
+
+bool CWinApp::FireDueTimers() {
+    if (m_timers.empty()) return false;
+    const std::chrono::milliseconds now = Now();
+    std::vector<std::pair<CWnd*, UINT_PTR>> due;
+    for (Timer& t : m_timers) {
+        if (t.due <= now) {
+            due.emplace_back(t.wnd, t.id);
+            t.due = now + t.elapse;
+        }
+    }
+    for (const auto& [wnd, id] : due) {
+        // An earlier handler may have killed this timer or destroyed its window.
+        const bool still = std::any_of(m_timers.begin(), m_timers.end(), [&](const Timer& t) {
+            return t.wnd == wnd && t.id == id;
+        });
+        if (!still || !IsLive(wnd)) continue;
+        ++m_dispatchDepth;
+        wnd->SendMessage(WM_TIMER, static_cast<WPARAM>(id));
+        --m_dispatchDepth;
+    }
+    TellTimerDue();
+    return !due.empty();
+}
+
+void CWinApp::SetClipboardText(ClipboardKind kind, const std::string& utf8) {
+    if (m_presenter) m_presenter->OfferText(kind, utf8);
+}
+
+std::optional<std::string> CWinApp::GetClipboardText(ClipboardKind kind) {
+    if (!m_presenter) return std::nullopt;
+    return m_presenter->RequestText(kind);
 }
 
 void CWinApp::ForgetWindow(CWnd* wnd) {
     m_live.erase(wnd);
+    if (std::erase_if(m_timers, [wnd](const Timer& t) { return t.wnd == wnd; }) > 0) {
+        TellTimerDue();
+    }
     m_posted.erase(std::remove_if(m_posted.begin(), m_posted.end(),
                                   [wnd](const Posted& p) { return p.target == wnd; }),
                    m_posted.end());
@@ -210,6 +430,7 @@ void CWinApp::ForgetWindow(CWnd* wnd) {
     if (m_pCapture == wnd) m_pCapture = nullptr;
     m_popupOwners.erase(std::remove(m_popupOwners.begin(), m_popupOwners.end(), wnd),
                         m_popupOwners.end());
+    ClosePopupWindow(wnd);
     UnregisterTopLevel(wnd);
     if (m_pMainWnd == wnd) {
         m_pMainWnd = nullptr;
@@ -253,7 +474,12 @@ void CWinApp::DispatchInput(CWnd& topLevel, const InputEvent& event) {
     ++m_dispatchDepth;
     switch (event.type) {
         case InputType::Moved:
+            // A popup stays where it opened on the desktop: it closes instead.
+            if (event.point != topLevel.m_rect.TopLeft()) DismissPopups();
             topLevel.m_rect = CRect(event.point, topLevel.m_rect.Size());
+            break;
+        case InputType::Deactivated:
+            DismissPopups();
             break;
         case InputType::Expose:
             topLevel.Invalidate();
@@ -290,6 +516,15 @@ void CWinApp::DispatchMouse(CWnd& topLevel, const InputEvent& event) {
     if (IsInputBlocked(topLevel)) return;
     const CPoint p = event.point;
     std::vector<CWnd*> popups = m_popupOwners;
+    if (event.type == InputType::MouseDown || event.type == InputType::MouseDoubleClick) {
+        // A press in another top-level window closes the popups of the others.
+        for (CWnd* owner : popups) {
+            if (IsLive(owner) && owner->GetTopLevelParent() != &topLevel) {
+                owner->DismissPopup();
+                if (IsLive(owner)) SetPopupOpen(owner, false);
+            }
+        }
+    }
     for (CWnd* owner : popups) {
         if (IsLive(owner) && owner->GetTopLevelParent() == &topLevel && owner->HasOpenPopup()) {
             if (owner->PopupMouse(event)) return;
@@ -314,6 +549,15 @@ void CWinApp::DispatchMouse(CWnd& topLevel, const InputEvent& event) {
     UINT flags = CurrentKeyFlags();
     const bool left = event.button == MouseButton::Left;
     UINT message = WM_MOUSEMOVE;
+    if (event.button == MouseButton::Middle) {
+        // The middle button has no double click: a quick second press is another press.
+        if (event.type == InputType::MouseDown || event.type == InputType::MouseDoubleClick) {
+            target->SendMessage(WM_MBUTTONDOWN, flags | MK_MBUTTON, MAKELPARAM(local.x, local.y));
+        } else if (event.type == InputType::MouseUp) {
+            target->SendMessage(WM_MBUTTONUP, flags, MAKELPARAM(local.x, local.y));
+        }
+        return;
+    }
     switch (event.type) {
         case InputType::MouseDown:
             message = left ? WM_LBUTTONDOWN : WM_RBUTTONDOWN;
@@ -368,6 +612,7 @@ void CWinApp::DispatchKey(CWnd& topLevel, const InputEvent& event) {
         }
         const bool alt = m_keyboard.IsPhysicallyDown(VK_MENU);
         if ((vk == VK_F10 || alt) && frame->HandleMenuKey(vk, alt)) return;
+        if (!alt && !m_keyboard.IsPhysicallyDown(VK_CONTROL) && frame->HandleAccelerator(vk)) return;
     }
     const UINT code = focus->OnGetDlgCode();
     CDialog* dialog = nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <string>
@@ -23,7 +24,8 @@ class CWinApp : public CObject {
     DECLARE_DYNAMIC(CWinApp, CObject)
 
   public:
-    explicit CWinApp(std::string appName = "Corvant T5150 SFP");
+    // appName: the application title, also the caption of message boxes (SetAppName changes it).
+    explicit CWinApp(std::string appName = {});
     ~CWinApp() override;
     CWinApp(const CWinApp&) = delete;
     CWinApp& operator=(const CWinApp&) = delete;
@@ -100,8 +102,35 @@ class CWinApp : public CObject {
 
     // Whether the pointer is a window that exists now.
     bool IsLive(const CWnd* wnd) const { return wnd != nullptr && m_live.count(wnd) != 0; }
-    // A control opened or closed a popup (an open list, a menu) drawn over its top level.
+    // A control opened, moved or closed its popup (an open list, a menu): the framework gives
+    // it a native popup window at the owner's OpenPopupRect().
     void SetPopupOpen(CWnd* owner, bool open);
+    // Input for the native window of owner's popup, the point in that window's coordinates.
+    void DispatchPopupInput(CWnd& owner, const InputEvent& event);
+    // Closes every open popup without a choice.
+    void DismissPopups();
+    // The native window showing owner's popup (0: none) and where it is on the desktop.
+    NativeWindowId PopupNativeId(const CWnd* owner) const;
+    CRect PopupScreenRect(const CWnd* owner) const;
+    // The popup window's surface (null: none), for snapshots and pixel tests.
+    cairo_surface_t* PopupSurface(const CWnd* owner) const;
+    // The UI scale factor: the presenter's (1 without one).
+    double GetScale() const;
+
+    // Timers (CWnd::SetTimer): each sends WM_TIMER to its window every `elapse` on the
+    // presenter's clock, from the message loop. A timer that fell due several times while the
+    // loop was busy fires once. Setting a window's timer id again restarts it.
+    void SetTimer(CWnd* wnd, UINT_PTR id, std::chrono::milliseconds elapse);
+    bool KillTimer(CWnd* wnd, UINT_PTR id);
+    // Sends WM_TIMER for every timer now due; returns whether any fired.
+    bool FireDueTimers();
+    // When the next timer falls due (none: no timer runs).
+    std::optional<std::chrono::milliseconds> NextTimerDue() const;
+    std::chrono::milliseconds Now() const;
+
+    // The desktop's text selections (see CPresenter::OfferText and RequestText).
+    void SetClipboardText(ClipboardKind kind, const std::string& utf8);
+    std::optional<std::string> GetClipboardText(ClipboardKind kind);
 
   private:
     friend class CWnd;
@@ -115,6 +144,15 @@ class CWinApp : public CObject {
     void DispatchMouse(CWnd& topLevel, const InputEvent& event);
     void DispatchKey(CWnd& topLevel, const InputEvent& event);
     bool IsInputBlocked(CWnd& topLevel) const;
+
+    struct Timer {
+        CWnd* wnd;
+        UINT_PTR id;
+        std::chrono::milliseconds elapse;
+        std::chrono::milliseconds due;
+    };
+    void TellTimerDue();
+    bool DeliverPosted();
 
     struct Posted {
         CWnd* target;
@@ -131,12 +169,18 @@ class CWinApp : public CObject {
     COLORREF m_dialogText = 0x000000;
     int m_waitCount = 0;
     std::deque<Posted> m_posted;
+    std::vector<Timer> m_timers;
     bool m_quit = false;
     int m_exitCode = 0;
     std::vector<CDialog*> m_modalStack;
     std::vector<CWnd*> m_topLevels;
     std::unordered_set<const CWnd*> m_live;
+    struct PopupWindow;
+    PopupWindow* FindPopup(const CWnd* owner) const;
+    void ClosePopupWindow(CWnd* owner);
+    void PaintPopups(const std::vector<CWnd*>& paintedTops);
     std::vector<CWnd*> m_popupOwners;
+    std::vector<std::unique_ptr<PopupWindow>> m_popups;
     int m_dispatchDepth = 0;
     std::vector<std::unique_ptr<CWnd>> m_adopted;
     std::vector<std::unique_ptr<CWnd>> m_buried;

@@ -7,6 +7,7 @@
 #include "framework/message_box.h"
 #include "framework/scroll_bar.h"
 #include "framework/system_colours.h"
+#include "framework/ui_scale.h"
 #include "framework/win_app.h"
 
 struct CWnd::TopLevel {
@@ -100,7 +101,13 @@ bool CWnd::CreateTopLevel(const std::string& title, const CRect& screenRect, Win
 void CWnd::ResizeSurface() {
     if (!m_top) return;
     const int w = std::max(1, m_rect.Width()), h = std::max(1, m_rect.Height());
-    m_top->surface.reset(cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h));
+    // The surface has the scale's device pixels; drawing on it stays in logical pixels.
+    CWinApp* app = AfxGetApp();
+    const double scale = app ? app->GetScale() : 1.0;
+    cairo_surface_t* s = cairo_image_surface_create(
+        CAIRO_FORMAT_RGB24, std::max(1, ToDevice(w, scale)), std::max(1, ToDevice(h, scale)));
+    cairo_surface_set_device_scale(s, scale, scale);
+    m_top->surface.reset(s);
     m_top->dirty = CRect(0, 0, w, h);
 }
 
@@ -502,18 +509,12 @@ void CWnd::PaintTree(cairo_t* cr, const CRect& clipInTopLevel) {
         }
     }
     PaintSelf(cr, clipInTopLevel);
-    if (m_parent == nullptr) {
-        CWinApp* app = AfxGetApp();
-        if (app != nullptr) {
-            for (CWnd* w : app->m_popupOwners) {
-                if (w->m_created && w->GetTopLevelParent() == this && w->HasOpenPopup()) {
-                    CDC dc(cr);
-                    dc.IntersectClipRect(clipInTopLevel);
-                    w->PaintPopup(dc);
-                }
-            }
-        }
-    }
+}
+
+bool CWnd::NeedsPaint() const {
+    const CWnd* top = this;
+    while (top->m_parent != nullptr) top = top->m_parent;
+    return top->m_top && !top->m_top->dirty.IsRectEmpty();
 }
 
 void CWnd::PaintSelf(cairo_t* cr, const CRect& clip) {
@@ -600,6 +601,15 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_MOUSEWHEEL:
             OnMouseWheel(LOWORD(wParam), static_cast<std::int16_t>(HIWORD(wParam)), pt);
             return 0;
+        case WM_MBUTTONDOWN:
+            OnMButtonDown(flags, pt);
+            return 0;
+        case WM_MBUTTONUP:
+            OnMButtonUp(flags, pt);
+            return 0;
+        case WM_TIMER:
+            OnTimer(static_cast<UINT_PTR>(wParam));
+            return 0;
         case WM_KEYDOWN:
             OnKeyDown(static_cast<UINT>(wParam), 1, 0);
             return 0;
@@ -634,6 +644,26 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         default:
             return OnMessage(message, wParam, lParam);
     }
+}
+
+void CWnd::SetIcons(const std::vector<const CBitmap*>& icons) {
+    CWinApp* app = AfxGetApp();
+    const NativeWindowId id = GetNativeId();
+    if (app != nullptr && app->GetPresenter() != nullptr && id != 0) {
+        app->GetPresenter()->SetNativeIcons(id, icons);
+    }
+}
+
+UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapseMs) {
+    CWinApp* app = AfxGetApp();
+    if (app == nullptr || !m_created) return 0;
+    app->SetTimer(this, id, std::chrono::milliseconds(elapseMs));
+    return id;
+}
+
+bool CWnd::KillTimer(UINT_PTR id) {
+    CWinApp* app = AfxGetApp();
+    return app != nullptr && app->KillTimer(this, id);
 }
 
 void CWnd::OnCommandId(UINT id, std::function<void()> handler) {

@@ -139,6 +139,9 @@ class CWnd : public CObject {
     std::string GetWindowText() const { return m_text; }
     void GetWindowText(std::string& text) const { text = m_text; }
     int GetWindowTextLength() const { return static_cast<int>(m_text.size()); }
+    // The text the window shows the user: its window text, unless it draws another (a list
+    // shows its selected entry, an owner-drawn widget its own text).
+    virtual std::string ShownText() const { return GetWindowText(); }
 
     // State.
     bool ShowWindow(int cmd);      // returns whether it was visible before
@@ -181,6 +184,11 @@ class CWnd : public CObject {
     void OnCommandId(UINT id, std::function<void()> handler);
     void OnNotify(int controlId, UINT code, std::function<void()> handler);
 
+    // Timers: WM_TIMER with the id reaches OnTimer every `elapseMs` milliseconds until
+    // KillTimer (or the window's destruction). Returns the id.
+    UINT_PTR SetTimer(UINT_PTR id, UINT elapseMs);
+    bool KillTimer(UINT_PTR id);
+
     // Wait cursor (counted; see CWinApp).
     void BeginWaitCursor();
     void EndWaitCursor();
@@ -195,16 +203,26 @@ class CWnd : public CObject {
     // The top-level window's surface (null for children).
     cairo_surface_t* GetSurface() const;
     NativeWindowId GetNativeId() const;
+    // The pictures the desktop shows for this top-level window, one per size.
+    void SetIcons(const std::vector<const CBitmap*>& icons);
 
     // True for windows the mouse passes through to the parent (plain statics).
     virtual bool IsMouseTransparent() const { return false; }
     // True for windows that keep an input that would open a popup over the tree (an open
     // drop-down list, an open menu): the dispatcher sends all mouse input to them.
     virtual bool HasOpenPopup() const { return false; }
-    // Draws a popup (an open list, a menu) over the whole top-level surface, after the tree.
+    // Where the open popup lies, in top-level coordinates (it may reach past the window: it
+    // is a native window of its own, placed on the desktop).
+    virtual CRect OpenPopupRect() const { return {}; }
+    // Draws the open popup; the origin is the top level's, so it draws at OpenPopupRect().
     virtual void PaintPopup(CDC& /*dc*/) {}
     // Mouse input for an open popup, in top-level coordinates. Returns true when consumed.
     virtual bool PopupMouse(const InputEvent& /*event*/) { return false; }
+    // Closes the open popup without a choice (a click elsewhere, the program losing the
+    // keyboard, its window moving).
+    virtual void DismissPopup() {}
+    // Whether the top level has anything invalid to paint.
+    bool NeedsPaint() const;
 
     // Which keys this control keeps from the dialog's keyboard handling (DLGC_ flags).
     virtual UINT OnGetDlgCode() { return 0; }
@@ -231,6 +249,9 @@ class CWnd : public CObject {
     // The wheel turned by delta (a multiple of WHEEL_DELTA, positive away from the user) with
     // the pointer at point. The default passes it to the parent.
     virtual void OnMouseWheel(UINT flags, int delta, CPoint point);
+    virtual void OnMButtonDown(UINT /*flags*/, CPoint /*point*/) {}
+    virtual void OnMButtonUp(UINT /*flags*/, CPoint /*point*/) {}
+    virtual void OnTimer(UINT_PTR /*id*/) {}
     virtual void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
     virtual void OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags);
     virtual void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags);

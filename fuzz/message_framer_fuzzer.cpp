@@ -1,23 +1,34 @@
-// Replies from a device cut into messages: however the bytes arrive, the messages popped are
-// the same, each ends in a newline, and together they are exactly a prefix of the stream.
+// Replies from a device cut into messages: however the bytes arrive and whatever piece sizes are
+// asked for, the messages are the same, each piece is within its size, each message ends in a
+// newline, and together they are exactly a prefix of the stream.
+#include <fuzzer/FuzzedDataProvider.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include <fuzzer/FuzzedDataProvider.h>
-
 #include "fuzz/fuzz_check.h"
 #include "visa/message_framer.h"
 
 namespace {
 
-std::vector<std::string> PopAll(sfpvisa::MessageFramer& framer) {
-    std::vector<std::string> messages;
-    std::string message;
-    while (framer.Pop(message)) messages.push_back(message);
-    return messages;
+// Takes every complete message in pieces of at most `piece` bytes; `partial` carries a message
+// begun in an earlier call.
+void TakeAll(sfpvisa::MessageFramer& framer, std::size_t piece, std::string& partial,
+             std::vector<std::string>& messages) {
+    while (framer.Buffered() > 0) {
+        std::string got;
+        const bool ends = framer.Take(got, piece);
+        SFP_FUZZ_CHECK(got.size() <= piece);
+        SFP_FUZZ_CHECK(ends || got.size() == piece || framer.Buffered() == 0);
+        partial += got;
+        if (ends) {
+            messages.push_back(std::move(partial));
+            partial.clear();
+        }
+    }
 }
 
 }  // namespace
@@ -29,20 +40,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
 
     sfpvisa::MessageFramer whole;
     whole.Feed(stream.data(), stream.size());
-    const std::vector<std::string> expected = PopAll(whole);
+    std::vector<std::string> expected;
+    std::string partial;
+    TakeAll(whole, stream.size() + 1, partial, expected);
 
-    // The same stream in pieces whose sizes follow the seed.
+    // The same stream in pieces whose sizes follow the seed, taken in small pieces.
     sfpvisa::MessageFramer pieces;
     std::vector<std::string> got;
+    std::string gotPartial;
     std::uint32_t state = seed | 1u;
     for (std::size_t at = 0; at < stream.size();) {
         state = state * 1103515245u + 12345u;
         const std::size_t n = std::min<std::size_t>(stream.size() - at, 1 + (state >> 16) % 17);
         pieces.Feed(stream.data() + at, n);
         at += n;
-        for (auto& m : PopAll(pieces)) got.push_back(std::move(m));
+        TakeAll(pieces, 1 + (state >> 8) % 5, gotPartial, got);
     }
     SFP_FUZZ_CHECK(got == expected);
+    SFP_FUZZ_CHECK(gotPartial == partial);
 
     std::string joined;
     for (const std::string& m : expected) {

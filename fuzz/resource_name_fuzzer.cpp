@@ -13,7 +13,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     FuzzedDataProvider input(bytes, size);
-    const std::string expression = input.ConsumeRandomLengthString(64);
+    // A little past the longest expression taken, so the refusal of longer ones is tried too.
+    const std::string expression = input.ConsumeRandomLengthString(300);
     const std::string name = input.ConsumeRemainingBytesAsString();
 
     if (const auto parsed = sfpvisa::ResourceName::Parse(name)) {
@@ -31,6 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     (void)sfpvisa::ParseInteger(name);
 
     const sfpvisa::ResourceExpression matcher(expression);
+    SFP_FUZZ_CHECK(!matcher.Valid() || expression.size() <= sfpvisa::ResourceExpression::kLongest);
     if (matcher.Valid()) {
         (void)matcher.Matches(name);
         // A plain name with no special characters always matches itself.

@@ -18,49 +18,9 @@ const char* const kVisaEntryPoints[] = {
 };
 
 const char* const kDriverEntryPoints[] = {
-    "tqt5150_init",
-    "tqt5150_timeOut",
-    "tqt5150_errorQueryDetect",
-    "tqt5150_close",
-    "tqt5150_dcl",
-    "tqt5150_reset",
-    "tqt5150_traceDelAll",
-    "tqt5150_self_test",
-    "tqt5150_error_query",
-    "tqt5150_readStatusByte_Q",
-    "tqt5150_cmd",
-    "tqt5150_cmdInt",
-    "tqt5150_cmdReal",
-    "tqt5150_cmdInt16_Q",
-    "tqt5150_cmdInt32_Q",
-    "tqt5150_cmdReal64_Q",
-    "tqt5150_cmdString_Q",
-    "tqt5150_measByte_Q",
-    "tqt5150_measWord_Q",
-    "tqt5150_measLword_Q",
-    "tqt5150_measLw64_Q",
-    "tqt5150_measLw96_Q",
-    "tqt5150_sourByte",
-    "tqt5150_sourWord",
-    "tqt5150_sourLword",
-    "tqt5150_sourLw64",
-    "tqt5150_sourLw96",
-    "tqt5150_traceDef",
-    "tqt5150_traceDef_Q",
-    "tqt5150_traceDel",
-    "tqt5150_traceCat_Q",
-    "tqt5150_traceData",
-    "tqt5150_traceData_Q",
-    "tqt5150_measByteTrace",
-    "tqt5150_measWordTrace",
-    "tqt5150_measLwordTrace",
-    "tqt5150_measLw64Trace",
-    "tqt5150_measLw96Trace",
-    "tqt5150_sourByteTrace",
-    "tqt5150_sourWordTrace",
-    "tqt5150_sourLwordTrace",
-    "tqt5150_sourLw64Trace",
-    "tqt5150_sourLw96Trace",
+#define SFP_ENTRY_POINT_SYMBOL(ret, name, params, member) "tqt5150_" #name,
+    TQT5150_ENTRY_POINTS(SFP_ENTRY_POINT_SYMBOL)
+#undef SFP_ENTRY_POINT_SYMBOL
     nullptr,
 };
 
@@ -219,7 +179,12 @@ std::unique_ptr<CInstrument> CInstrumentDiscovery::OpenInstrument() {
         found.back() = '\0';
         const std::string descriptor(found.data());
         ViSession session = 0;
-        if (visa.Open(m_rm, descriptor.c_str(), session) != VI_SUCCESS) continue;
+        const ViStatus opened = visa.Open(m_rm, descriptor.c_str(), session);
+        if (opened != VI_SUCCESS) {
+            // A warning still opened a session: close it, and skip the descriptor all the same.
+            if (opened > VI_SUCCESS && session != 0) visa.Close(session);
+            continue;
+        }
         candidate = session;
         ViUInt16 intfType = 0;
         if (visa.GetAttribute16(session, VI_ATTR_INTF_TYPE, intfType) != VI_SUCCESS) continue;

@@ -4,7 +4,10 @@
 #include "instrument/shared_library.h"
 
 // The 43 entry points of the module's driver library, as function pointers with the VISA C
-// types. A member is null when the library does not export that name.
+// types. A member is null when the library does not export that name. Which member holds which
+// entry point is the last column of TQT5150_ENTRY_POINTS; binding, completeness and the names
+// in the driver-call log are expanded from that list, and the checks below the struct fail the
+// build when a member has no row.
 struct SDriverEntryPoints {
     tqt5150_init_t init = nullptr;
     tqt5150_timeOut_t timeOut = nullptr;
@@ -43,6 +46,14 @@ struct SDriverEntryPoints {
     tqt5150_traceTransfer_t measTrace[5] = {};
     tqt5150_traceTransfer_t sourTrace[5] = {};
 };
+
+// The number of entry points in the list.
+#define SFP_COUNT_ENTRY_POINT(ret, name, params, member) +1
+inline constexpr int kDriverEntryPointCount = 0 TQT5150_ENTRY_POINTS(SFP_COUNT_ENTRY_POINT);
+#undef SFP_COUNT_ENTRY_POINT
+// Every member is an entry point of the list (each row's member is checked where it is bound).
+static_assert(sizeof(SDriverEntryPoints) == kDriverEntryPointCount * sizeof(tqt5150_init_t),
+              "SDriverEntryPoints and TQT5150_ENTRY_POINTS differ");
 
 // The loaded driver library and its entry points, bound by name when it is constructed. It
 // owns the library: the entry points stay valid for the object's lifetime and the library is

@@ -411,6 +411,8 @@ void CInstrument::AllocateTraceBuffer() {
             throw std::bad_alloc();
         }
     }
+    // The host hands out bytes of undefined contents; the trace shows only defined ones.
+    std::fill_n(bytes.get(), traceSize, static_cast<unsigned char>(0));
     buffer.Adopt(std::move(bytes), traceSize);
 }
 
@@ -480,4 +482,15 @@ void CInstrument::NextCatalogEntry(std::string& catalog, std::string& name) {
     } else {
         catalog.clear();
     }
+}
+
+bool CInstrument::CatalogListsName(const std::string& catalog, const std::string& name) {
+    std::string rest = catalog;
+    // Every entry taken shortens the text by at least its opening quote, so this ends.
+    while (!rest.empty()) {
+        std::string entry;
+        NextCatalogEntry(rest, entry);
+        if (!entry.empty() && entry == name) return true;
+    }
+    return false;
 }

@@ -159,6 +159,9 @@ public:
     static int ParseHexDigits(const std::string& text);
     // Takes the first quoted name (at most 12 characters) off a catalogue reply.
     static void NextCatalogEntry(std::string& catalog, std::string& name);
+    // Whether the catalogue reply lists `name` as one of its entries (a whole entry, never a
+    // part of a longer name).
+    static bool CatalogListsName(const std::string& catalog, const std::string& name);
 
     // ---- Small shared helpers (additions for the implementations and the panels) -------------
     // Number of ports of the group starting at `start`: width[start] cut at port 11; 0 when

@@ -18,11 +18,11 @@ public:
     // The application's trace buffer `traceData`.
     virtual CTraceBuffer& GetTraceBuffer() = 0;
 
-    // Allocates `count` bytes for the trace buffer (contents undefined), or returns null when
-    // the memory cannot be had. Never throws. Tests override it to make allocations fail.
+    // Allocates `count` bytes for the trace buffer (zeros), or returns null when the memory
+    // cannot be had. Never throws. Tests override it to make allocations fail.
     virtual std::unique_ptr<unsigned char[]> AllocateTraceBytes(int count) {
         if (count <= 0) return nullptr;
-        return std::unique_ptr<unsigned char[]>(new (std::nothrow) unsigned char[count]);
+        return std::unique_ptr<unsigned char[]>(new (std::nothrow) unsigned char[count]());
     }
 
     // Shows `text` in a message box with an OK button and returns when it is dismissed.

@@ -1,5 +1,7 @@
 #include "instrument/io_trace.h"
 
+#include "visa/regular_file.h"
+
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -37,10 +39,16 @@ std::unique_ptr<CIoTrace> CIoTrace::FromEnvironment() {
 }
 
 std::unique_ptr<CIoTrace> CIoTrace::Open(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "a");
+    // Opened without waiting and taken only when it is a regular file: a FIFO would block.
+    std::string reason;
+    const int fd = sfpvisa::OpenRegularFile(path.c_str(), O_WRONLY | O_APPEND | O_CREAT, reason);
+    std::FILE* file = fd >= 0 ? fdopen(fd, "a") : nullptr;
     if (file == nullptr) {
-        const int error = errno;
-        std::fprintf(stderr, "I/O trace off: cannot open %s: %s\n", path.c_str(), std::strerror(error));
+        if (fd >= 0) {
+            reason = std::strerror(errno);
+            close(fd);
+        }
+        std::fprintf(stderr, "I/O trace off: cannot open %s: %s\n", path.c_str(), reason.c_str());
         return nullptr;
     }
     std::setvbuf(file, nullptr, _IOLBF, 0);
@@ -48,54 +56,10 @@ std::unique_ptr<CIoTrace> CIoTrace::Open(const std::string& path) {
 }
 
 const char* CIoTrace::EntryName(const SDriverEntryPoints& e, const void* member) {
-    const std::pair<const void*, const char*> names[] = {
-        {&e.init, "tqt5150_init"},
-        {&e.timeOut, "tqt5150_timeOut"},
-        {&e.errorQueryDetect, "tqt5150_errorQueryDetect"},
-        {&e.close, "tqt5150_close"},
-        {&e.dcl, "tqt5150_dcl"},
-        {&e.reset, "tqt5150_reset"},
-        {&e.traceDelAll, "tqt5150_traceDelAll"},
-        {&e.selfTest, "tqt5150_self_test"},
-        {&e.errorQuery, "tqt5150_error_query"},
-        {&e.readStatusByte, "tqt5150_readStatusByte_Q"},
-        {&e.cmd, "tqt5150_cmd"},
-        {&e.cmdInt, "tqt5150_cmdInt"},
-        {&e.cmdReal, "tqt5150_cmdReal"},
-        {&e.cmdInt16Q, "tqt5150_cmdInt16_Q"},
-        {&e.cmdInt32Q, "tqt5150_cmdInt32_Q"},
-        {&e.cmdReal64Q, "tqt5150_cmdReal64_Q"},
-        {&e.cmdStringQ, "tqt5150_cmdString_Q"},
-        {&e.measByteQ, "tqt5150_measByte_Q"},
-        {&e.measWordQ, "tqt5150_measWord_Q"},
-        {&e.measLwordQ, "tqt5150_measLword_Q"},
-        {&e.measLw64Q, "tqt5150_measLw64_Q"},
-        {&e.measLw96Q, "tqt5150_measLw96_Q"},
-        {&e.sourByte, "tqt5150_sourByte"},
-        {&e.sourWord, "tqt5150_sourWord"},
-        {&e.sourLword, "tqt5150_sourLword"},
-        {&e.sourLw64, "tqt5150_sourLw64"},
-        {&e.sourLw96, "tqt5150_sourLw96"},
-        {&e.traceDef, "tqt5150_traceDef"},
-        {&e.traceDefQ, "tqt5150_traceDef_Q"},
-        {&e.traceDel, "tqt5150_traceDel"},
-        {&e.traceCatQ, "tqt5150_traceCat_Q"},
-        {&e.traceData, "tqt5150_traceData"},
-        {&e.traceDataQ, "tqt5150_traceData_Q"},
-        {&e.measTrace[0], "tqt5150_measByteTrace"},
-        {&e.measTrace[1], "tqt5150_measWordTrace"},
-        {&e.measTrace[2], "tqt5150_measLwordTrace"},
-        {&e.measTrace[3], "tqt5150_measLw64Trace"},
-        {&e.measTrace[4], "tqt5150_measLw96Trace"},
-        {&e.sourTrace[0], "tqt5150_sourByteTrace"},
-        {&e.sourTrace[1], "tqt5150_sourWordTrace"},
-        {&e.sourTrace[2], "tqt5150_sourLwordTrace"},
-        {&e.sourTrace[3], "tqt5150_sourLw64Trace"},
-        {&e.sourTrace[4], "tqt5150_sourLw96Trace"},
-    };
-    for (const auto& [address, name] : names) {
-        if (address == member) return name;
-    }
+#define SFP_ENTRY_POINT_NAME(ret, name, params, slot) \
+    if (member == &e.slot) return "tqt5150_" #name;
+    TQT5150_ENTRY_POINTS(SFP_ENTRY_POINT_NAME)
+#undef SFP_ENTRY_POINT_NAME
     return "tqt5150_?";
 }
 

@@ -250,6 +250,9 @@ void CLiveInstrument::ReadPortData(std::string& text) {
 void CLiveInstrument::GetPortDataText(std::string& text, int) { FormatData(text, 0); }
 
 void CLiveInstrument::WritePortData(const std::string& text) {
+    // The port is checked before anything changes, so a bad one leaves the instrument idle and
+    // its shadow data as it was.
+    const int p = Port();
     BeginIo();
     const PortShorts saved = data;
     ParseData(text);
@@ -257,7 +260,6 @@ void CLiveInstrument::WritePortData(const std::string& text) {
     const SDriverEntryPoints& e = Entry();
     Call(e.errorQueryDetect, session, static_cast<ViBoolean>(0));
 
-    const int p = Port();
     const auto byteAt = [this](int port) { return (port < kPortCount) ? (data[port] & 0xFF) : 0; };
     ViStatus status = 0;
     switch (CDriverLibrary::WidthIndex(width[p])) {
@@ -513,7 +515,7 @@ void CLiveInstrument::SetTraceName(const std::string& name) {
     if (TraceNameSendable()) {
         std::string catalog;
         const int catalogLength = GetTraceCatalog(catalog);
-        if (catalog.find(traceName) == std::string::npos) {
+        if (!CatalogListsName(catalog, traceName)) {
             outcome = Outcome::New;
             if (static_cast<int>(std::strlen(traceName)) + catalogLength > kCatalogSpace) {
                 ClearTraceName();
@@ -541,12 +543,24 @@ void CLiveInstrument::SetTraceName(const std::string& name) {
 }
 
 void CLiveInstrument::SetTraceSize(int size) {
+    try {
+        ResizeTrace(size);
+    } catch (const CUserException&) {
+        // The module's copy may already be deleted, so the host's bytes are the only ones left:
+        // the size goes on describing them, and a file saved now holds exactly what is shown.
+        if (TraceData().Size() > 0) traceSize = TraceData().Size();
+        traceIndex = std::max(0, std::min(traceIndex, traceSize - 1));
+        throw;
+    }
+}
+
+void CLiveInstrument::ResizeTrace(int size) {
     traceSize = ClampTraceSize(size);
     RestoreErrorDetection();
     if (TraceNameSendable()) {
         std::string catalog;
         GetTraceCatalog(catalog);
-        if (catalog.find(traceName) != std::string::npos) DeleteTraceKeepName();
+        if (CatalogListsName(catalog, traceName)) DeleteTraceKeepName();
         traceSize = std::max(traceSize, 1);
         DefineTrace();
         traceSize = ClampTraceSize(QueryTraceSize());
@@ -620,13 +634,20 @@ void CLiveInstrument::FetchTrace() {
 }
 
 void CLiveInstrument::TransferTrace() {
+    // An internal pattern name is the host's own: the module would refuse it, and with error
+    // detection off the refusal would surface only at some later, unrelated operation.
+    if (TraceNameInternal()) {
+        Host().MessageBox(kMsgCannotSendInternal);
+        return;
+    }
+    // The port is checked before anything changes, so a bad one leaves the instrument idle.
+    const int p = Port();
     // Claim the instrument before switching the error query off, so that a refused re-entry
     // leaves the driver's error detection as it was.
     BeginIo();
     RestoreErrorDetection();
     const SDriverEntryPoints& e = Entry();
     Call(e.errorQueryDetect, session, static_cast<ViBoolean>(0));
-    const int p = Port();
     const int index = CDriverLibrary::WidthIndex(width[p]);
     const tqt5150_traceTransfer_t& fn = direction[p] != 0 ? e.sourTrace[index] : e.measTrace[index];
     const ViStatus status = Call(fn, session, static_cast<ViInt16>(p), static_cast<const char*>(traceName));

@@ -138,6 +138,8 @@ private:
     void DefineTrace();
     // Deletes the module's trace and keeps traceName.
     void DeleteTraceKeepName();
+    // SetTraceSize's steps; SetTraceSize repairs the host's size when one of them fails.
+    void ResizeTrace(int size);
     // AllocateTraceBuffer for a size the module reported; a caution when the host could not
     // match it. Returns true when the sizes agree.
     bool AdoptModuleSize(int moduleSize);

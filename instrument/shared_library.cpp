@@ -1,5 +1,7 @@
 #include "instrument/shared_library.h"
 
+#include "visa/regular_file.h"
+
 #include <dlfcn.h>
 
 #include <utility>
@@ -25,6 +27,13 @@ bool CSharedLibrary::Load(const std::string& name) {
     m_lastError.clear();
     if (name.empty()) {
         m_lastError = "no library name";
+        return false;
+    }
+    // A path is checked first: dlopen() would block for ever on a FIFO. A bare name is searched
+    // for by the loader.
+    std::string reason;
+    if (name.find('/') != std::string::npos && !sfpvisa::IsReadableRegularFile(name.c_str(), reason)) {
+        m_lastError = name + ": " + reason;
         return false;
     }
     dlerror();

@@ -8,7 +8,9 @@
 #   <bindir>/t5150-sim                 the simulated module's server
 #   <bindir>/t5150-trace               the trace converter, its manual page in <mandir>/man1
 #   <datadir>/t5150-sfp/bus/           sample bus configurations for our VISA library
-#   <datadir>/applications/t5150-sfp.desktop and the icon in <datadir>/icons/hicolor/32x32/apps
+#   <datadir>/applications/t5150-sfp.desktop and the icon in <datadir>/icons/hicolor/NxN/apps
+#                                      (N = 16, 32, 48, 64, 128, 256)
+#   <mandir>/man1/<program>.1           a manual page for each installed program
 #
 # The program finds the driver library and the help next to its real location (the link is
 # followed), so it works from any prefix and with DESTDIR staging.
@@ -40,12 +42,22 @@ if(TARGET t5150-sim)
   install(TARGETS t5150-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 
+# One manual page per installed program, packaging/man/<program>.1: a new program adds its
+# name here and its page there.
+foreach(program t5150-sfp t5150-sim)
+  if(TARGET ${program})
+    install(FILES ${SFP_PACKAGING_DIR}/man/${program}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endif()
+endforeach()
+
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/help/ DESTINATION ${SFP_INSTALL_PROGRAM_DIR}/help)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/bus/ DESTINATION ${CMAKE_INSTALL_DATADIR}/t5150-sfp/bus
         FILES_MATCHING PATTERN "*.bus")
 install(FILES ${SFP_PACKAGING_DIR}/t5150-sfp.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${CMAKE_SOURCE_DIR}/resources/icon_2.png
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps RENAME t5150-sfp.png)
+foreach(size 16 32 48 64 128 256)
+  install(FILES ${CMAKE_SOURCE_DIR}/resources/icons/t5150-sfp-${size}.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME t5150-sfp.png)
+endforeach()
 
 # The benchmark programs, for `make bench`: one target that builds them all, and their names in
 # <build>/benchmarks.txt. Kept here because this file is read once every area has been added.

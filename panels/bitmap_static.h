@@ -3,7 +3,8 @@
 #include "framework/static_ctrl.h"
 
 // A picture: the bitmap resource copied unscaled with its top-left corner at the control's
-// top-left corner, clipped by the control. Nothing else is painted.
+// top-left corner, clipped by the control. Nothing else is painted, but a dotted rectangle
+// while the control has the keyboard focus.
 class CBitmapStatic : public CStatic {
     DECLARE_DYNAMIC(CBitmapStatic, CStatic)
 
@@ -15,4 +16,6 @@ public:
 protected:
     void OnPaint(CDC& dc) override;
     bool OnEraseBkgnd(CDC& dc) override;
+    void OnSetFocus(CWnd* oldWnd) override;
+    void OnKillFocus(CWnd* newWnd) override;
 };

@@ -1,5 +1,6 @@
 #include "panels/display_button.h"
 
+#include "framework/classic_look.h"
 #include "framework/dc.h"
 #include "framework/keyboard_state.h"
 #include "panels/frame_static.h"
@@ -38,6 +39,11 @@ void CDisplayButton::DrawItem(DRAWITEMSTRUCT* item) {
     DrawTwoToneEdge(dc, r, m_crTopLeft, m_crBottomRight);
     r.DeflateRect(1);
     DrawInside(dc, r);
+    // The keyboard focus: dots one pixel inside the rectangle the text is clipped to.
+    if ((item->itemState & ODS_FOCUS) != 0) {
+        r.DeflateRect(1);
+        classic::InvertFocusRect(dc, r);
+    }
 }
 
 void CDisplayButton::SetText(const std::string& text) {

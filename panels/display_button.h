@@ -7,7 +7,8 @@
 
 // A framed text display that can be clicked (an owner-drawn push button of the template):
 // 1-pixel edges in two colours, a filled inside and one line of centred text. It never shows
-// a pressed, focused or disabled look. It records which of Alt and Shift were held at the last
+// a pressed or disabled look; while it has the keyboard focus a dotted rectangle lies just
+// inside the text area. It records which of Alt and Shift were held at the last
 // mouse-button press, for the panel to read.
 class CDisplayButton : public CButton {
     DECLARE_DYNAMIC(CDisplayButton, CButton)
@@ -21,6 +22,7 @@ public:
     // Stores the text and repaints the inside at once.
     void SetText(const std::string& text);
     const std::string& GetText() const { return m_strText; }
+    std::string ShownText() const override { return m_strText; }
 
     void DrawItem(DRAWITEMSTRUCT* item) override;
 

@@ -25,9 +25,21 @@ public:
     // Stores the text and repaints the inside at once.
     void SetText(const std::string& text);
     const std::string& GetText() const { return m_text; }
+    std::string ShownText() const override { return m_text; }
 
     // A raised look: exchanges the two edge colours (call before the first paint).
     void SwapEdges() { std::swap(m_firstEdge, m_secondEdge); }
+
+    // Text wider than the inside is drawn in the condensed face of the font (bold, then
+    // regular) when that fits, and only beyond that shortened in the middle with "…". The
+    // choice is made by measuring, so it holds whatever the control's exact pixel size.
+    void FitTextToWidth() { m_fitText = true; }
+    struct FittedText {
+        CFont font;
+        std::string text;
+    };
+    // The font and text drawn inside a rectangle of the given inside width.
+    FittedText TextForWidth(int insideWidth) const;
 
     COLORREF GroundColour() const { return m_ground; }
     COLORREF TextColour() const { return m_textColour; }
@@ -53,4 +65,5 @@ private:
     COLORREF m_secondEdge;
     const CFont* m_font;
     bool m_insideOnly = false;  // the paint is SetText's repaint
+    bool m_fitText = false;
 };

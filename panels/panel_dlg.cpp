@@ -1,9 +1,9 @@
 #include "panels/panel_dlg.h"
 
-#include "app/palette_colour.h"
 #include "framework/button.h"
 #include "framework/dc.h"
 #include "framework/static_ctrl.h"
+#include "panels/palette_colour.h"
 #include "panels/panel.h"
 #include "panels/panel_host.h"
 

@@ -1,5 +1,6 @@
 #include "panels/toggle_button.h"
 
+#include "framework/classic_look.h"
 #include "framework/dc.h"
 #include "framework/system_colours.h"
 #include "framework/win_app.h"
@@ -71,6 +72,11 @@ void CToggleButton::DrawItem(DRAWITEMSTRUCT* item) {
     dc.SetBkMode(OPAQUE);
     const CPoint at = CFrameStatic::CentredTextOrigin(r, dc.GetTextExtent(text));
     dc.ExtTextOut(at.x, at.y, ETO_CLIPPED, &r, text);
+    // The keyboard focus: dots one pixel inside the rectangle the text is clipped to.
+    if ((item->itemState & ODS_FOCUS) != 0) {
+        r.DeflateRect(1);
+        classic::InvertFocusRect(dc, r);
+    }
 }
 
 void CToggleButton::OnLButtonDown(UINT flags, CPoint point) {

@@ -29,6 +29,7 @@ public:
     void ToggleFromKeyboard();
     // The text drawn for the current state.
     std::string CurrentText() const;
+    std::string ShownText() const override { return CurrentText(); }
 
     void DrawItem(DRAWITEMSTRUCT* item) override;
 

@@ -3,7 +3,10 @@
 
   logo_104.png    128 x 39  maker's logo on the main panel's title band
   model_105.png    77 x 41  picture of the module on the main panel's title band
-  icon_2.png       32 x 32  the program's icon (About box, window icon)
+  icon_2.png       32 x 32  the program's icon in the About box
+  icons/t5150-sfp-N.png     the same picture with a transparent ground, drawn at N x N pixels
+                            (16, 32, 48, 64, 128, 256) for the desktop: the window's icons
+                            (16, 32, 64, 128) and the installed ones
 
 It also writes picture_data.cpp, which holds the same PNG bytes so that the program carries its
 pictures inside itself and needs no files at run time.
@@ -136,6 +139,86 @@ def icon():
     return p
 
 
+# The icon as shapes on a 32 x 32 grid, drawn at any size. Later shapes lie on top; the ground
+# outside the plate's rounded corners is transparent.
+ICON_SHAPES = (
+    # (left, top, width, height, colour)
+    (0, 0, 32, 32, WHITE),      # the plate's lit top and left edge
+    (1, 1, 31, 31, DARK),       # its shaded bottom and right edge
+    (1, 1, 30, 30, GREY),       # the plate
+    (3, 3, 26, 12, TEAL),       # the port's bits
+) + tuple((4 + i * 6, 6, 4, 6, WHITE if i % 2 == 0 else DARK) for i in range(4)) + (
+    (3, 18, 26, 11, DARK),      # the connector
+) + tuple((5 + i * 3, 21, 2, 5, GOLD) for i in range(8))
+ICON_CORNER = 3.0
+
+
+def icon_colour(u, v):
+    """RGBA of the point (u, v) of the 32 x 32 grid."""
+    r = ICON_CORNER
+    if (u < r or u > 32 - r) and (v < r or v > 32 - r):
+        cx = r if u < r else 32 - r
+        cy = r if v < r else 32 - r
+        if (u - cx) ** 2 + (v - cy) ** 2 > r * r:
+            return (0, 0, 0, 0)
+    colour = None
+    for left, top, width, height, c in ICON_SHAPES:
+        if left <= u < left + width and top <= v < top + height:
+            colour = c
+    return colour + (255,) if colour else (0, 0, 0, 0)
+
+
+def icon_rgba(size):
+    """The icon at size x size pixels, each pixel the average of a grid of samples."""
+    k = max(2, 512 // size)
+    rows = []
+    for y in range(size):
+        row = []
+        for x in range(size):
+            acc = [0, 0, 0, 0]
+            for sy in range(k):
+                v = (y + (sy + 0.5) / k) * 32 / size
+                for sx in range(k):
+                    u = (x + (sx + 0.5) / k) * 32 / size
+                    r, g, b, a = icon_colour(u, v)
+                    acc[0] += r * a
+                    acc[1] += g * a
+                    acc[2] += b * a
+                    acc[3] += a
+            n = k * k
+            alpha = acc[3] / n
+            if acc[3] == 0:
+                row.append((0, 0, 0, 0))
+            else:
+                row.append(tuple(round(acc[i] / acc[3]) for i in range(3)) + (round(alpha),))
+        rows.append(row)
+    return rows
+
+
+def rgba_png(rows):
+    height = len(rows)
+    width = len(rows[0])
+    raw = b''.join(b'\x00' + bytes(c for px in row for c in px) for row in rows)
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack('>I', len(data)) + body + struct.pack('>I', zlib.crc32(body) & 0xFFFFFFFF)
+    header = struct.pack('>IIBBBBB', width, height, 8, 6, 0, 0, 0)
+    return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', header) +
+            chunk(b'IDAT', zlib.compress(raw, 9)) + chunk(b'IEND', b''))
+
+
+ICON_SIZES = (16, 32, 48, 64, 128, 256)
+WINDOW_ICON_SIZES = (16, 32, 64, 128)
+
+
+class RgbaPicture:
+    def __init__(self, rows):
+        self.rows = rows
+
+    def png(self):
+        return rgba_png(self.rows)
+
+
 def c_array(name, data):
     lines = []
     for i in range(0, len(data), 16):
@@ -150,6 +233,14 @@ def main():
         ("model_105.png", "kModelPng", "IDB_MODEL", "AddBitmap", model()),
         ("icon_2.png", "kIconPng", "IDI_SFP", "AddIcon", icon()),
     )
+    icons = {size: RgbaPicture(icon_rgba(size)) for size in ICON_SIZES}
+    os.makedirs(os.path.join(here, "icons"), exist_ok=True)
+    for size, picture in icons.items():
+        with open(os.path.join(here, "icons", "t5150-sfp-%d.png" % size), 'wb') as f:
+            f.write(picture.png())
+    pictures += tuple(("icons/t5150-sfp-%d.png" % size, "kWindowIcon%dPng" % size,
+                       "IDI_SFP_WINDOW_%d" % size, "AddIcon", icons[size])
+                      for size in WINDOW_ICON_SIZES)
     source = [
         "// Written by resources/make_pictures.py from the pictures it draws; do not edit.",
         '#include "framework/bitmap.h"',

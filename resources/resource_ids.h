@@ -15,6 +15,11 @@ constexpr int IDR_MAINFRAME = 102;
 constexpr int IDB_LOGO = 104;
 constexpr int IDB_MODEL = 105;
 constexpr int IDI_SFP = 2;
+// The same picture on a transparent ground at the sizes the desktop shows for the window.
+constexpr int IDI_SFP_WINDOW_16 = 3;
+constexpr int IDI_SFP_WINDOW_32 = 4;
+constexpr int IDI_SFP_WINDOW_64 = 5;
+constexpr int IDI_SFP_WINDOW_128 = 6;
 
 // Menu commands.
 constexpr unsigned ID_SELF_TEST = 32771;

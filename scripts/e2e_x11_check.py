@@ -9,6 +9,11 @@
     e2e_x11_check.py <png> differs <png2> <x> <y> <w> <h>
                                            checks that the two pictures differ inside that
                                            rectangle (main panel dialog units)
+    e2e_x11_check.py focuswalk <png>...    screenshots taken after each Tab of a walk that
+                                           goes round the panel once or more: checks that the
+                                           walk comes back to where it started and that every
+                                           stop on the way shows something no other stop shows
+                                           (its focus indicator)
 
 The panels are found by their teal title band (RGB 0,128,128), whatever the height of the menu
 bar above them. Dialog units convert as the panels do: 6 pixels per 4 horizontal units, 13 pixels
@@ -192,9 +197,37 @@ def request_close(window):
     return 0
 
 
+def focus_walk(paths):
+    images = [Image(path) for path in paths]
+    first = images[0]
+    cycle = next((i for i in range(1, len(images)) if images[i].pixels == first.pixels), None)
+    if cycle is None:
+        print(f"FAIL: focuswalk: {len(images)} Tabs never came back to the first stop")
+        return 1
+    stops = images[:cycle]
+    # The look of the panel with no stop's indicator: each pixel's most common value.
+    size = len(first.pixels)
+    plain = bytearray(size)
+    for i in range(0, size, 3):
+        counts = {}
+        for image in stops:
+            value = image.pixels[i:i + 3]
+            counts[value] = counts.get(value, 0) + 1
+        plain[i:i + 3] = max(counts, key=counts.get)
+    failed = 0
+    for n, (path, image) in enumerate(zip(paths, stops), 1):
+        own = sum(1 for i in range(0, size, 3) if image.pixels[i:i + 3] != plain[i:i + 3])
+        ok = own >= 6
+        failed += not ok
+        print(f"{'ok:  ' if ok else 'FAIL:'} stop {n} of {cycle}: {own} pixels of its own ({path})")
+    return 1 if failed else 0
+
+
 def main(argv):
     if argv[1] == "close":
         return request_close(int(argv[2], 0))
+    if argv[1] == "focuswalk":
+        return focus_walk(argv[2:])
     image = Image(argv[1])
     if argv[2] == "locate":
         origin = panel_origin(image)

@@ -25,6 +25,10 @@ public:
     std::size_t Count() const { return m_codes.size(); }
     bool Empty() const { return m_codes.empty(); }
     void Clear() { m_codes.clear(); }
+    // Removes the entries after the first `count`.
+    void KeepFirst(std::size_t count) {
+        if (m_codes.size() > count) m_codes.resize(count);
+    }
 
 private:
     std::deque<int> m_codes;

@@ -89,14 +89,26 @@ void Module::ClearRecordedCommands() {
     m_recorded.clear();
 }
 
+bool Module::Configure(std::string_view simCommands) {
+    std::lock_guard lock(m_mutex);
+    const ModuleState::ErrorMark mark = m_state->MarkErrors();
+    ModuleState::Result result;
+    m_state->Execute(simCommands, result);
+    const ModuleState::ErrorMark after = m_state->MarkErrors();
+    const bool accepted = !result.consumesFaults && after.count == mark.count && after.esr == mark.esr;
+    if (!accepted) m_state->RollBackErrors(mark);
+    return accepted;
+}
+
 unsigned Module::NextSessionId() {
     std::lock_guard lock(m_mutex);
     return m_nextSessionId++;
 }
 
-void Module::Record(unsigned sessionId, std::string_view message, std::string_view reply) {
+void Module::Record(unsigned sessionId, std::string_view message, std::string_view reply,
+                    const ReplyFate& fate) {
     std::string logged = Summarise(message);
-    if (m_observer) m_observer(sessionId, logged, reply);
+    if (m_observer) m_observer(sessionId, logged, reply, fate);
     if (m_recorded.size() >= kRecordedLimit) m_recorded.pop_front();
     m_recorded.push_back(std::move(logged));
 }
@@ -104,7 +116,7 @@ void Module::Record(unsigned sessionId, std::string_view message, std::string_vi
 void Module::Discard(unsigned sessionId, int error) {
     std::lock_guard lock(m_mutex);
     m_state->PushError(error);
-    if (m_observer) m_observer(sessionId, "[input discarded]", {});
+    if (m_observer) m_observer(sessionId, "[input discarded]", {}, ReplyFate{});
 }
 
 Module::Outcome Module::Execute(unsigned sessionId, std::string_view message) {
@@ -115,6 +127,7 @@ Module::Outcome Module::Execute(unsigned sessionId, std::string_view message) {
     outcome.hasReply = result.hasReply;
     outcome.deviceClear = result.deviceClear;
     Faults& f = m_state->faults;
+    ReplyFate fate;
     if (result.consumesFaults) {
         if (f.queuedError != 0) {
             m_state->PushError(f.queuedError);
@@ -124,16 +137,20 @@ Module::Outcome Module::Execute(unsigned sessionId, std::string_view message) {
             f.dropConnection = false;
             outcome.drop = true;
             outcome.hasReply = false;
+            fate.kind = ReplyFate::Kind::Dropped;
         }
         if (outcome.hasReply && f.noReplyCount != 0) {
             if (f.noReplyCount > 0) --f.noReplyCount;
             outcome.hasReply = false;
+            fate.kind = ReplyFate::Kind::Swallowed;
         } else if (outcome.hasReply && f.delayCount != 0) {
             if (f.delayCount > 0) --f.delayCount;
             outcome.delay = f.replyDelay;
+            fate = ReplyFate{ReplyFate::Kind::Delayed, f.replyDelay};
         }
     }
-    Record(sessionId, message, result.hasReply ? std::string_view(result.reply) : std::string_view{});
+    Record(sessionId, message, result.hasReply ? std::string_view(result.reply) : std::string_view{},
+           fate);
     if (outcome.hasReply) outcome.reply = std::move(result.reply);
     return outcome;
 }
@@ -146,7 +163,17 @@ std::optional<Reply> Session::TakeReply() {
     if (m_replies.empty()) return std::nullopt;
     Reply r = std::move(m_replies.front());
     m_replies.pop_front();
+    m_replyBytes -= r.bytes.size();
     return r;
+}
+
+bool Session::ReplyBacklogFull() const {
+    return m_replies.size() >= kMaxQueuedReplies || m_replyBytes >= kMaxQueuedReplyBytes;
+}
+
+void Session::ClearReplies() {
+    m_replies.clear();
+    m_replyBytes = 0;
 }
 
 void Session::DeviceClear() {
@@ -154,7 +181,7 @@ void Session::DeviceClear() {
     m_framing = Framing::Text;
     m_textLength = 0;
     m_quote = 0;
-    m_replies.clear();
+    ClearReplies();
 }
 
 void Session::Complete() {
@@ -162,12 +189,13 @@ void Session::Complete() {
         m_module.Discard(m_id, m_discardError);
     } else {
         Module::Outcome outcome = m_module.Execute(m_id, m_pending);
-        if (outcome.deviceClear) m_replies.clear();
+        if (outcome.deviceClear) ClearReplies();
         if (outcome.drop) {
             m_dropped = true;
-            m_replies.clear();
+            ClearReplies();
         } else if (outcome.hasReply) {
             outcome.reply += '\n';
+            m_replyBytes += outcome.reply.size();
             m_replies.push_back(
                 Reply{std::move(outcome.reply), std::chrono::steady_clock::now() + outcome.delay});
         }
@@ -184,9 +212,12 @@ void Session::StartDiscard(int error) {
     m_pending.clear();
 }
 
-void Session::Write(std::string_view bytes, bool end) {
+std::size_t Session::Feed(std::string_view bytes, bool end, bool whileRoom) {
     std::size_t i = 0;
     while (i < bytes.size() && !m_dropped) {
+        if (whileRoom && m_framing == Framing::Text && m_pending.empty() && ReplyBacklogFull()) {
+            return i;  // between two messages, with no room for another reply
+        }
         const char c = bytes[i];
         switch (m_framing) {
             case Framing::Discard:
@@ -255,6 +286,7 @@ void Session::Write(std::string_view bytes, bool end) {
         }
     }
     if (end && !m_dropped && (!m_pending.empty() || m_framing != Framing::Text)) Complete();
+    return bytes.size();
 }
 
 }  // namespace sim

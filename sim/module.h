@@ -48,11 +48,24 @@ struct Reply {
     std::chrono::steady_clock::time_point readyAt;
 };
 
+// What became of the reply a message produced, faults applied.
+struct ReplyFate {
+    enum class Kind {
+        Delivered,  // queued for the client at once
+        Delayed,    // queued, readable only after `delay`
+        Swallowed,  // never sent (no-reply fault)
+        Dropped,    // discarded with the connection (drop fault)
+    };
+    Kind kind = Kind::Delivered;
+    std::chrono::milliseconds delay{0};
+};
+
 // Called for every executed message (block payloads shown as "[<n> bytes]") with the reply it
-// produced (empty when none; without the final '\n'). Called with the module locked: keep it
-// short and do not call back into the module.
-using CommandObserver =
-    std::function<void(unsigned sessionId, std::string_view message, std::string_view reply)>;
+// produced (empty when none; without the final '\n') and what became of it (for a message
+// without a reply: Dropped when the connection was dropped after it, else Delivered). Called
+// with the module locked: keep it short and do not call back into the module.
+using CommandObserver = std::function<void(unsigned sessionId, std::string_view message,
+                                           std::string_view reply, const ReplyFate& fate)>;
 
 // The simulated T5150 module: 12 ports, lines, handshakes, trace memory, status and error queue.
 // Thread-safe: any number of sessions, on any threads, may share one module; each message is
@@ -73,6 +86,12 @@ public:
 
     void SetCommandObserver(CommandObserver observer);
 
+    // Executes a message of SIM commands as a test harness's set-up (faults, inputs, flag lines,
+    // self-test result, reported trace size): it is neither recorded nor observed and consumes
+    // no fault. False, with nothing left in the error queue, when the module refused any of it
+    // or it holds a command that is not a SIM command.
+    bool Configure(std::string_view simCommands);
+
     // The messages executed so far (as given to the observer), oldest first; at most the last
     // 10000 are kept.
     std::vector<std::string> RecordedCommands() const;
@@ -90,7 +109,8 @@ private:
     Outcome Execute(unsigned sessionId, std::string_view message);
     // A message thrown away unexecuted (too long, or a block too large): queues the error.
     void Discard(unsigned sessionId, int error);
-    void Record(unsigned sessionId, std::string_view message, std::string_view reply);
+    void Record(unsigned sessionId, std::string_view message, std::string_view reply,
+                const ReplyFate& fate);
     unsigned NextSessionId();
 
     mutable std::mutex m_mutex;
@@ -112,7 +132,17 @@ public:
     // Feeds bytes sent by the client. Every message completed by them is executed at once.
     // end = true marks the end of the message (GPIB END): a pending message without '\n' is
     // then complete too.
-    void Write(std::string_view bytes, bool end = false);
+    void Write(std::string_view bytes, bool end = false) { Feed(bytes, end, false); }
+    // Like Write, but takes no more messages once the reply queue is full (ReplyBacklogFull):
+    // returns how many of the bytes it took. A network transport stops reading while the queue
+    // is full and feeds the rest once replies have gone out, so a client that sends queries
+    // faster than their (possibly delayed) replies leave holds a bounded amount of memory here
+    // and waits in its own socket instead.
+    std::size_t WriteWhileRoom(std::string_view bytes, bool end = false) {
+        return Feed(bytes, end, true);
+    }
+    // True when kMaxQueuedReplies replies, or kMaxQueuedReplyBytes bytes of them, wait.
+    bool ReplyBacklogFull() const;
 
     bool HasReply() const { return !m_replies.empty(); }
     // The oldest undelivered reply, or nothing.
@@ -130,6 +160,8 @@ public:
     unsigned Id() const { return m_id; }
 
 private:
+    std::size_t Feed(std::string_view bytes, bool end, bool whileRoom);
+    void ClearReplies();
     void Complete();  // executes m_pending as one message
     void StartDiscard(int error);
 
@@ -146,6 +178,7 @@ private:
     std::size_t m_blockRemaining = 0;
     int m_discardError = 0;
     std::deque<Reply> m_replies;
+    std::size_t m_replyBytes = 0;  // the bytes of m_replies
     bool m_dropped = false;
 };
 
@@ -153,5 +186,10 @@ private:
 // whole message (text and blocks) at most kMaxMessageText + kMaxBlockBytes.
 inline constexpr std::size_t kMaxMessageText = 4096;
 inline constexpr std::size_t kMaxBlockBytes = 65536;
+
+// Bounds of one session's undelivered replies for transports that stop reading when they are
+// reached (Session::WriteWhileRoom).
+inline constexpr std::size_t kMaxQueuedReplies = 256;
+inline constexpr std::size_t kMaxQueuedReplyBytes = std::size_t{1} << 20;
 
 }  // namespace sim

@@ -284,12 +284,15 @@ const std::vector<ModuleState::Entry>& ModuleState::Table() {
             {"*OPC", &ModuleState::Opc},
             {"*OPC?", &ModuleState::OpcQuery},
             {"*WAI", &ModuleState::Wai},
+            {"*TRG", &ModuleState::Trg},
             {"SIM:FAULt", &ModuleState::SetFault},
             {"SIM:FAULt?", &ModuleState::FaultQuery},
             {"SIM:INPut#", &ModuleState::SetInput},
             {"SIM:FLAG#", &ModuleState::SetFlagLine},
             {"SIM:TST", &ModuleState::SetSelfTest},
             {"SIM:DCL", &ModuleState::DeviceClear},
+            {"SIM:POWeron", &ModuleState::PowerOn},
+            {"SIM:TRACe:SIZe", &ModuleState::SetReportedTraceSize},
         };
         std::vector<Entry> entries;
         for (const Row& r : rows) {
@@ -370,6 +373,12 @@ void ModuleState::Execute(std::string_view message, Result& out) {
         }
     }
     out.deviceClear = m_deviceClearRequested;
+    if (m_powerOnRequested) {
+        // Everything back to what a module just switched on holds; who it is stays.
+        Identity keep = std::move(identity);
+        *this = ModuleState(std::move(keep));
+        out.deviceClear = true;
+    }
 }
 
 // ---- helpers ----
@@ -476,6 +485,10 @@ void ModuleState::OpcQuery(Call& c) {
 }
 
 void ModuleState::Wai(Call& c) { c.Count(0, 0); }
+
+// A bus trigger (VISA viAssertTrigger, VXI-11 device_trigger) starts nothing on this module; it is
+// only accepted.
+void ModuleState::Trg(Call& c) { c.Count(0, 0); }
 
 // ---- port data and bits ----
 
@@ -696,7 +709,8 @@ void ModuleState::DefineTrace(Call& c) {
 void ModuleState::TraceSizeQuery(Call& c) {
     if (!c.Count(1, 1)) return;
     if (TraceMemory::Trace* t = TraceArgument(c, 0)) {
-        AppendInt(c.reply, static_cast<long long>(t->bytes.size()));
+        AppendInt(c.reply, m_reportedTraceSize != 0 ? m_reportedTraceSize
+                                                    : static_cast<long long>(t->bytes.size()));
     }
 }
 
@@ -880,6 +894,21 @@ void ModuleState::SetSelfTest(Call& c) {
 
 void ModuleState::DeviceClear(Call& c) {
     if (c.Count(0, 0)) m_deviceClearRequested = true;
+}
+
+void ModuleState::PowerOn(Call& c) {
+    if (c.Count(0, 0)) m_powerOnRequested = true;
+}
+
+void ModuleState::SetReportedTraceSize(Call& c) {
+    if (!c.Count(1, 1)) return;
+    if (c.params[0].kind == Parameter::Kind::Character) {
+        int k = 0;
+        if (c.Keyword(0, {"AUTO"}, k)) m_reportedTraceSize = 0;
+        return;
+    }
+    long long v = 0;
+    if (c.Int(0, 1, 0x7FFFFFFF, v)) m_reportedTraceSize = v;
 }
 
 }  // namespace sim

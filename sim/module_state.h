@@ -34,6 +34,18 @@ public:
     // Queues an error and sets its event status bit.
     void PushError(int code);
 
+    // The error queue and event status as they stand, and a return to such a mark (for set-up
+    // messages whose refusal must leave no trace).
+    struct ErrorMark {
+        std::size_t count = 0;
+        unsigned esr = 0;
+    };
+    ErrorMark MarkErrors() const { return {m_errors.Count(), m_esr}; }
+    void RollBackErrors(const ErrorMark& mark) {
+        m_errors.KeepFirst(mark.count);
+        m_esr = mark.esr;
+    }
+
     Identity identity;
     Faults faults;
 
@@ -55,6 +67,7 @@ private:
     void Opc(Call& c);
     void OpcQuery(Call& c);
     void Wai(Call& c);
+    void Trg(Call& c);
     // Port data and bits.
     void SourceData(Call& c);
     void LatchQuery(Call& c);
@@ -102,6 +115,8 @@ private:
     void SetFlagLine(Call& c);
     void SetSelfTest(Call& c);
     void DeviceClear(Call& c);
+    void PowerOn(Call& c);
+    void SetReportedTraceSize(Call& c);
 
     // The shared bodies of the handlers that differ only in what they read or set.
     enum class Reading { Latch, Measure, Monitor };
@@ -132,6 +147,8 @@ private:
     unsigned m_sre = 0;
     int m_selfTestResult = 0;
     bool m_deviceClearRequested = false;
+    bool m_powerOnRequested = false;
+    long long m_reportedTraceSize = 0;  // SIM:TRAC:SIZ: what TRAC:DEF? answers; 0 = the real size
     ProgramUnit m_unit;        // reused between units to save allocations
     std::string m_unitReply;   // likewise
 };

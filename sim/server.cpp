@@ -8,8 +8,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 
 namespace sim {
@@ -45,16 +47,46 @@ constexpr int kSpinMicros = 100;
 
 std::string ErrnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
-// Sends everything or gives up (the client is gone or stopped reading for the send time-out).
-bool SendAll(int fd, const std::string& bytes) {
+// How long a client may leave a reply unread before its connection is given up.
+constexpr std::chrono::seconds kSendTimeout{5};
+
+// Sends everything, waiting for room in the socket while the client reads. Gives up when the
+// client is gone, has taken nothing for kSendTimeout, or the server stops (stopFd readable), so
+// a client that never reads cannot hold up the shutdown.
+bool SendAll(int fd, int stopFd, const std::string& bytes) {
     std::size_t sent = 0;
+    auto deadline = std::chrono::steady_clock::now() + kSendTimeout;
     while (sent < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        const ssize_t n =
+            ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            sent += static_cast<std::size_t>(n);
+            deadline = std::chrono::steady_clock::now() + kSendTimeout;
+            continue;
+        }
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        sent += static_cast<std::size_t>(n);
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return false;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                              deadline - std::chrono::steady_clock::now())
+                              .count();
+        if (left <= 0) return false;
+        pollfd fds[2] = {{fd, POLLOUT, 0}, {stopFd, POLLIN, 0}};
+        if (::poll(fds, 2, static_cast<int>(left)) < 0 && errno != EINTR) return false;
+        if (fds[1].revents != 0) return false;
     }
     return true;
+}
+
+// The listen backlog: the most the system allows, so that a burst of connections is not
+// held up by SYN retries while the accept loop catches up.
+int ListenBacklog() {
+    int backlog = SOMAXCONN;
+    if (std::FILE* f = std::fopen("/proc/sys/net/core/somaxconn", "r")) {
+        int value = 0;
+        if (std::fscanf(f, "%d", &value) == 1 && value > backlog) backlog = value;
+        std::fclose(f);
+    }
+    return backlog;
 }
 
 }  // namespace
@@ -111,7 +143,7 @@ bool Server::Listen(std::string& error) {
         error = ErrnoText(("bind " + m_options.address + ":" + std::to_string(m_options.port)).c_str());
         return false;
     }
-    if (::listen(fd.Get(), 16) != 0) {
+    if (::listen(fd.Get(), ListenBacklog()) != 0) {
         error = ErrnoText("listen");
         return false;
     }
@@ -165,8 +197,6 @@ void Server::Run() {
         }
         const int one = 1;
         ::setsockopt(client.Get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        timeval sendTimeout{5, 0};
-        ::setsockopt(client.Get(), SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
         std::lock_guard lock(m_clientsMutex);
         if (static_cast<int>(m_clients.size()) >= m_options.maxClients) continue;  // closes it
         auto slot = std::make_unique<Client>();
@@ -182,51 +212,84 @@ void Server::Run() {
 }
 
 void Server::Serve(UniqueFd socket) {
+    using Clock = std::chrono::steady_clock;
     Session session(m_module);
     std::string buffer(65536, '\0');
+    // Received bytes the session has not taken yet: it stops taking messages while its reply
+    // queue is full, and this connection stops reading until replies have gone out.
+    std::size_t heldAt = 0;
+    std::size_t held = 0;
     const int one = 1;
     bool justAnswered = false;
+    auto lastActivity = Clock::now();
     for (;;) {
         // Deliver what is due; wait no longer than until the next delayed reply.
         int timeout = -1;
+        bool replyWaiting = false;
         while (const Reply* r = session.PeekReply()) {
-            const auto now = std::chrono::steady_clock::now();
+            const auto now = Clock::now();
             if (r->readyAt > now) {
                 const auto wait =
                     std::chrono::ceil<std::chrono::milliseconds>(r->readyAt - now).count();
                 timeout = static_cast<int>(wait);
+                replyWaiting = true;
                 break;
             }
-            if (!SendAll(socket.Get(), r->bytes)) return;
+            if (!SendAll(socket.Get(), m_stopRead.Get(), r->bytes)) return;
             session.TakeReply();
             justAnswered = true;
+            lastActivity = Clock::now();
+        }
+        if (held > 0 && !session.ReplyBacklogFull()) {
+            const std::size_t taken =
+                session.WriteWhileRoom(std::string_view(buffer.data() + heldAt, held));
+            heldAt += taken;
+            held -= taken;
+            if (session.ConnectionDropped()) return;
+            continue;  // replies may be due now
+        }
+        const bool reading = held == 0;
+        if (m_options.idleTimeout.count() > 0 && !session.HasReply()) {
+            // Nothing asked and nothing owed: the connection is idle.
+            const auto idleLeft = std::chrono::ceil<std::chrono::milliseconds>(
+                                      lastActivity + m_options.idleTimeout - Clock::now())
+                                      .count();
+            if (idleLeft <= 0) return;
+            timeout = timeout < 0 ? static_cast<int>(idleLeft)
+                                  : std::min(timeout, static_cast<int>(idleLeft));
         }
         ssize_t n = -1;
-        if (justAnswered && timeout < 0) {
+        if (reading && justAnswered && !replyWaiting) {
             // A client in a query loop sends its next command right after reading a reply.
             // Looking for it briefly before sleeping saves the wake-up of this thread, which
             // dominates a loopback round trip on a virtual machine.
             justAnswered = false;
-            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(kSpinMicros);
+            const auto until = Clock::now() + std::chrono::microseconds(kSpinMicros);
             do {
                 n = ::recv(socket.Get(), buffer.data(), buffer.size(), MSG_DONTWAIT);
             } while (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) &&
-                     std::chrono::steady_clock::now() < until);
+                     Clock::now() < until);
         }
         if (n < 0) {
-            pollfd fds[2] = {{socket.Get(), POLLIN, 0}, {m_stopRead.Get(), POLLIN, 0}};
+            pollfd fds[2] = {{socket.Get(), static_cast<short>(reading ? POLLIN : 0), 0},
+                             {m_stopRead.Get(), POLLIN, 0}};
             const int ready = ::poll(fds, 2, timeout);
             if (ready < 0 && errno != EINTR) return;
             if (fds[1].revents != 0) return;
-            if (fds[0].revents == 0) continue;
+            if ((fds[0].revents & (POLLERR | POLLHUP)) != 0 && !reading) return;
+            if (fds[0].revents == 0 || !reading) continue;
             n = ::recv(socket.Get(), buffer.data(), buffer.size(), 0);
             if (n < 0 && errno == EINTR) continue;
         }
         if (n <= 0) return;
+        lastActivity = Clock::now();
         // Acknowledge at once: a client whose socket delays small writes (Nagle) would
         // otherwise wait for our delayed acknowledgement before sending its next command.
         ::setsockopt(socket.Get(), IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
-        session.Write(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+        const auto received = static_cast<std::size_t>(n);
+        const std::size_t taken = session.WriteWhileRoom(std::string_view(buffer.data(), received));
+        heldAt = taken;
+        held = received - taken;
         if (session.ConnectionDropped()) return;
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -22,6 +23,9 @@ public:
         std::uint16_t port = 5025;  // 0 = any free port
         bool allowRemote = false;   // listening on a non-loopback address must be asked for
         int maxClients = 16;
+        // A connection that has sent nothing and is owed no reply for this long is closed;
+        // 0 = never.
+        std::chrono::milliseconds idleTimeout{0};
     };
 
     Server(Module& module, Options options);

@@ -16,6 +16,21 @@ bool ParseLong(std::string_view text, long lo, long hi, long& out) {
     return true;
 }
 
+// An identity field goes into the one-line *IDN? reply: a control character (a line feed
+// above all) would break it up.
+bool ParseIdentityField(const std::string& option, const std::string& text, std::string& out,
+                        std::string& error) {
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F) {
+            error = option + " must not hold control characters";
+            return false;
+        }
+    }
+    out = text;
+    return true;
+}
+
 std::vector<std::string_view> SplitColons(std::string_view text) {
     std::vector<std::string_view> parts;
     for (;;) {
@@ -98,12 +113,24 @@ bool ParseSimulatorArguments(const std::vector<std::string>& args, SimulatorSett
                 return false;
             }
             settings.server.maxClients = static_cast<int>(n);
+        } else if (a == "--idle-timeout") {
+            long seconds = 0;
+            if (!value(v)) return false;
+            if (!ParseLong(v, 0, 86400, seconds)) {
+                error = "bad idle time-out: " + v;
+                return false;
+            }
+            settings.server.idleTimeout = std::chrono::seconds(seconds);
         } else if (a == "--log") {
             if (!value(settings.logPath)) return false;
         } else if (a == "--serial") {
-            if (!value(settings.identity.serial)) return false;
+            if (!value(v) || !ParseIdentityField(a, v, settings.identity.serial, error)) {
+                return false;
+            }
         } else if (a == "--firmware") {
-            if (!value(settings.identity.firmware)) return false;
+            if (!value(v) || !ParseIdentityField(a, v, settings.identity.firmware, error)) {
+                return false;
+            }
         } else if (a == "--fault") {
             if (!value(v) || !ParseFaultOption(v, settings.faults, error)) return false;
         } else {
@@ -117,9 +144,12 @@ bool ParseSimulatorArguments(const std::vector<std::string>& args, SimulatorSett
 std::string SimulatorUsage() {
     return "usage: t5150-sim [--address A] [--port N] [--allow-remote] [--log FILE|-]\n"
            "                 [--serial S] [--firmware F] [--fault FAULT]... [--max-clients N]\n"
+           "                 [--idle-timeout SECONDS]\n"
            "Serves a simulated T5150 module over TCP (default 127.0.0.1:5025, newline-terminated\n"
            "SCPI). --port 0 picks a free port. FAULT: none, noreply[:n], delay:<ms>[:n],\n"
-           "error:<code>, drop (n = 0: until cleared). See docs/scpi.md.\n";
+           "error:<code>, drop (n = 0: until cleared). --idle-timeout closes a connection that\n"
+           "has sent nothing and is owed no reply for SECONDS (default 0: never). Log lines the\n"
+           "log cannot take in time are dropped and counted, never waited for. See docs/scpi.md.\n";
 }
 
 }  // namespace sim

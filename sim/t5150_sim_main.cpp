@@ -1,8 +1,11 @@
 // t5150-sim: serves a simulated T5150 module over TCP until SIGINT or SIGTERM.
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -11,18 +14,16 @@
 #include <thread>
 #include <vector>
 
+#include "sim/log_writer.h"
 #include "sim/module.h"
 #include "sim/server.h"
 #include "sim/simulator_settings.h"
+#include "sim/unique_fd.h"
+#ifdef SFP_SIM_HAVE_VXI11
+#include "sim/vxi11_server.h"
+#endif
 
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* f) const {
-        if (f != stderr) std::fclose(f);
-    }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 // "2026-12-08T03:34:32.123456Z"
 std::string Timestamp() {
@@ -66,18 +67,39 @@ std::string LoggedReply(std::string_view reply) {
     return Printable(reply);
 }
 
+// What became of a reply, when it was not simply sent.
+std::string FateNote(const sim::ReplyFate& fate) {
+    switch (fate.kind) {
+        case sim::ReplyFate::Kind::Delayed:
+            return "  (held back " + std::to_string(fate.delay.count()) + " ms)";
+        case sim::ReplyFate::Kind::Swallowed: return "  (not sent: no-reply fault)";
+        case sim::ReplyFate::Kind::Dropped: return "  (not sent: connection dropped)";
+        case sim::ReplyFate::Kind::Delivered: break;
+    }
+    return {};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     sim::SimulatorSettings settings;
     std::string error;
-    if (!sim::ParseSimulatorArguments(std::vector<std::string>(argv + 1, argv + argc), settings,
-                                      error)) {
-        std::fprintf(stderr, "t5150-sim: %s\n%s", error.c_str(), sim::SimulatorUsage().c_str());
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string usage = sim::SimulatorUsage();
+#ifdef SFP_SIM_HAVE_VXI11
+    sim::Vxi11Options vxi11;
+    usage += sim::Vxi11Usage();
+    if (!sim::TakeVxi11Arguments(args, vxi11, error)) {
+        std::fprintf(stderr, "t5150-sim: %s\n%s", error.c_str(), usage.c_str());
+        return 2;
+    }
+#endif
+    if (!sim::ParseSimulatorArguments(args, settings, error)) {
+        std::fprintf(stderr, "t5150-sim: %s\n%s", error.c_str(), usage.c_str());
         return 2;
     }
     if (settings.help) {
-        std::fputs(sim::SimulatorUsage().c_str(), stdout);
+        std::fputs(usage.c_str(), stdout);
         return 0;
     }
 
@@ -97,25 +119,33 @@ int main(int argc, char** argv) {
     sim::Module module(settings.identity);
     module.SetFaults(settings.faults);
 
-    FilePtr log;
+    // The log is written by a thread of its own: a log that cannot keep up (a pipe nobody
+    // drains) loses lines, counted in the log, and never holds up the module.
+    sim::UniqueFd logFile;
+    std::unique_ptr<sim::LogWriter> log;
     if (settings.logPath == "-") {
-        log.reset(stderr);
+        log = std::make_unique<sim::LogWriter>(STDERR_FILENO);
     } else if (!settings.logPath.empty()) {
-        log.reset(std::fopen(settings.logPath.c_str(), "a"));
-        if (!log) {
+        logFile = sim::UniqueFd(
+            ::open(settings.logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
+        if (!logFile.Valid()) {
             std::fprintf(stderr, "t5150-sim: cannot open the log %s\n", settings.logPath.c_str());
             return 1;
         }
+        log = std::make_unique<sim::LogWriter>(logFile.Get());
     }
     if (log) {
-        std::FILE* f = log.get();
-        module.SetCommandObserver([f](unsigned id, std::string_view message, std::string_view reply) {
+        sim::LogWriter* f = log.get();
+        module.SetCommandObserver([f](unsigned id, std::string_view message, std::string_view reply,
+                                      const sim::ReplyFate& fate) {
             const std::string t = Timestamp();
-            std::fprintf(f, "%s #%u %s\n", t.c_str(), id, Printable(message).c_str());
+            f->Printf("%s #%u %s\n", t.c_str(), id, Printable(message).c_str());
             if (!reply.empty()) {
-                std::fprintf(f, "%s #%u -> %s\n", t.c_str(), id, LoggedReply(reply).c_str());
+                f->Printf("%s #%u -> %s%s\n", t.c_str(), id, LoggedReply(reply).c_str(),
+                          FateNote(fate).c_str());
+            } else if (fate.kind == sim::ReplyFate::Kind::Dropped) {
+                f->Printf("%s #%u connection dropped\n", t.c_str(), id);
             }
-            std::fflush(f);
         });
     }
 
@@ -128,11 +158,41 @@ int main(int argc, char** argv) {
                 static_cast<unsigned>(server.Port()));
     std::fflush(stdout);
 
+#ifdef SFP_SIM_HAVE_VXI11
+    std::unique_ptr<sim::Vxi11Server> vxi11Server;
+    if (vxi11.enabled) {
+        vxi11Server = std::make_unique<sim::Vxi11Server>(module, settings.server.address, vxi11);
+        std::string warning;
+        if (!vxi11Server->Start(error, warning)) {
+            std::fprintf(stderr, "t5150-sim: %s\n", error.c_str());
+            return 1;
+        }
+        if (!warning.empty()) std::fprintf(stderr, "t5150-sim: %s\n", warning.c_str());
+        const std::string portmapper = vxi11Server->PortmapperDescription();
+        std::printf("t5150-sim VXI-11 on %s:%u, portmapper %s\n", settings.server.address.c_str(),
+                    static_cast<unsigned>(vxi11Server->CorePort()),
+                    portmapper.empty() ? "none" : portmapper.c_str());
+        std::fflush(stdout);
+    }
+#endif
+
     std::thread serving([&server] { server.Run(); });
     int signal = 0;
     sigwait(&stopSignals, &signal);
     server.Stop();
     serving.join();
+#ifdef SFP_SIM_HAVE_VXI11
+    if (vxi11Server) vxi11Server->Stop();
+#endif
     module.SetCommandObserver(nullptr);
+    if (log) {
+        const std::uint64_t dropped = log->Stop();
+        // The log itself says so where it could; a log file is no reason to keep this from
+        // the terminal. (Standard error may be the log that is stuck, so not there.)
+        if (dropped > 0 && settings.logPath != "-") {
+            std::fprintf(stderr, "t5150-sim: %llu log lines dropped: the log could not keep up\n",
+                         static_cast<unsigned long long>(dropped));
+        }
+    }
     return 0;
 }

@@ -4,12 +4,29 @@
 #include "visa/visa.h"
 
 #include <cctype>
-#include <fstream>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <fcntl.h>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace sfpvisa {
 
 namespace {
+
+// Closes a descriptor when it goes.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    ~FileDescriptor() { close(m_fd); }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+private:
+    int m_fd;
+};
 
 std::string Lower(std::string_view text)
 {
@@ -108,6 +125,19 @@ bool ReadBackend(const std::string& value, BusResource& resource)
     if (v.rfind("sim:", 0) == 0 && v.size() > 4) {
         resource.backend = BackendKind::Sim;
         resource.simName = value.substr(4);
+        return true;
+    }
+    if (v.rfind("vxi11:", 0) == 0) {
+        // vxi11:HOST[:DEVICE]; a device name holds no blank, colon or quote.
+        const std::string address = value.substr(6);
+        const std::size_t colon = address.find(':');
+        resource.host = address.substr(0, colon);
+        resource.lanDevice = colon == std::string::npos ? "inst0" : address.substr(colon + 1);
+        if (resource.host.empty() || resource.lanDevice.empty() ||
+            resource.lanDevice.size() > 64 || resource.lanDevice.find(':') != std::string::npos) {
+            return false;
+        }
+        resource.backend = BackendKind::Vxi11;
         return true;
     }
     if (v.rfind("tcp:", 0) == 0) {
@@ -246,6 +276,7 @@ BusConfig BusConfig::Parse(std::string_view text)
             config.m_problems.push_back("line " + std::to_string(lineNumber) + ": " + problem);
             continue;
         }
+        config.m_index.emplace(resource.descriptor, config.m_resources.size());
         config.m_resources.push_back(std::move(resource));
     }
     return config;
@@ -253,15 +284,43 @@ BusConfig BusConfig::Parse(std::string_view text)
 
 BusConfig BusConfig::Load(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        BusConfig config;
-        config.m_problems.push_back("cannot read " + path);
-        return config;
+    BusConfig refused;
+    // Without O_NONBLOCK opening a FIFO would wait for a writer.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        refused.m_problems.push_back("cannot read " + path + ": " + std::strerror(errno));
+        return refused;
     }
-    std::stringstream content;
-    content << file.rdbuf();
-    BusConfig config = Parse(content.str());
+    const FileDescriptor file(fd);
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        refused.m_problems.push_back("cannot read " + path + ": not a regular file");
+        return refused;
+    }
+    if (static_cast<std::uintmax_t>(info.st_size) > kLargestFile) {
+        refused.m_problems.push_back("cannot read " + path + ": larger than 1 MiB");
+        return refused;
+    }
+    // The file may grow while it is read: never more than the limit and one byte.
+    std::string content;
+    content.reserve(static_cast<std::size_t>(info.st_size) + 1);
+    char buffer[65536];
+    while (content.size() <= kLargestFile) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            content.append(buffer, static_cast<std::size_t>(n));
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            refused.m_problems.push_back("cannot read " + path + ": " + std::strerror(errno));
+            return refused;
+        }
+    }
+    if (content.size() > kLargestFile) {
+        refused.m_problems.push_back("cannot read " + path + ": larger than 1 MiB");
+        return refused;
+    }
+    BusConfig config = Parse(content);
     for (std::string& problem : config.m_problems) {
         problem = path + ": " + problem;
     }
@@ -270,12 +329,40 @@ BusConfig BusConfig::Load(const std::string& path)
 
 const BusResource* BusConfig::Find(std::string_view canonicalDescriptor) const
 {
-    for (const BusResource& resource : m_resources) {
-        if (resource.descriptor == canonicalDescriptor) {
-            return &resource;
+    const auto found = m_index.find(std::string(canonicalDescriptor));
+    return found == m_index.end() ? nullptr : &m_resources[found->second];
+}
+
+std::vector<std::string> BusConfig::ProblemReport() const
+{
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < m_problems.size() && i < kProblemsShown; ++i) {
+        lines.push_back(EscapeControlBytes(m_problems[i]));
+    }
+    if (m_problems.size() > kProblemsShown) {
+        lines.push_back(std::to_string(m_problems.size() - kProblemsShown) + " more problems not shown");
+    }
+    return lines;
+}
+
+std::string EscapeControlBytes(std::string_view text)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == '\\') {
+            out += "\\\\";
+        } else if (byte < 0x20 || byte >= 0x7F) {
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xF];
+        } else {
+            out += c;
         }
     }
-    return nullptr;
+    return out;
 }
 
 }  // namespace sfpvisa

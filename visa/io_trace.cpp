@@ -1,5 +1,7 @@
 #include "visa/io_trace.h"
 
+#include "visa/regular_file.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -22,9 +24,15 @@ std::shared_ptr<IoTrace> IoTrace::FromEnvironment()
     if (std::string_view(path) == "-") {
         return std::make_shared<IoTrace>(stderr, false);
     }
-    std::FILE* file = std::fopen(path, "a");
+    std::string reason;
+    const int fd = OpenRegularFile(path, O_WRONLY | O_APPEND | O_CREAT, reason);
+    std::FILE* file = fd >= 0 ? fdopen(fd, "a") : nullptr;
     if (file == nullptr) {
-        std::fprintf(stderr, "sfpvisa: cannot write the I/O trace to %s\n", path);
+        if (fd >= 0) {
+            reason = std::strerror(errno);
+            close(fd);
+        }
+        std::fprintf(stderr, "sfpvisa: cannot write the I/O trace to %s: %s\n", path, reason.c_str());
         return nullptr;
     }
     return std::make_shared<IoTrace>(file, true);

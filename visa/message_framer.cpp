@@ -6,25 +6,37 @@ namespace sfpvisa {
 
 void MessageFramer::Feed(const char* data, std::size_t size)
 {
-    std::size_t i = 0;
-    while (i < size) {
+    if (m_offset > 0 && m_offset >= m_buffer.size() / 2) {
+        m_buffer.erase(0, m_offset);
+        m_offset = 0;
+    }
+    m_buffer.append(data, size);
+}
+
+bool MessageFramer::Take(std::string& piece, std::size_t max)
+{
+    std::size_t taken = 0;
+    while (taken < max && m_offset < m_buffer.size()) {
+        m_inMessage = true;
         if (m_state == State::BlockData) {
-            const std::size_t take = std::min(m_blockLeft, size - i);
-            m_current.append(data + i, take);
-            i += take;
+            const std::size_t take = std::min({m_blockLeft, m_buffer.size() - m_offset, max - taken});
+            piece.append(m_buffer, m_offset, take);
+            m_offset += take;
+            taken += take;
             m_blockLeft -= take;
             if (m_blockLeft == 0) {
                 m_state = State::Normal;
             }
             continue;
         }
-        const char c = data[i++];
-        m_current += c;
+        const char c = m_buffer[m_offset++];
+        piece += c;
+        ++taken;
+        bool ends = false;
         switch (m_state) {
         case State::Normal:
             if (c == '\n') {
-                m_complete.push_back(std::move(m_current));
-                m_current.clear();
+                ends = true;
             } else if (c == '"' || c == '\'') {
                 m_quote = c;
                 m_state = State::Quoted;
@@ -37,8 +49,7 @@ void MessageFramer::Feed(const char* data, std::size_t size)
                 m_state = State::Normal;
             } else if (c == '\n') {
                 // A newline ends the message even inside an unbalanced quote.
-                m_complete.push_back(std::move(m_current));
-                m_current.clear();
+                ends = true;
                 m_state = State::Normal;
             }
             break;
@@ -50,19 +61,13 @@ void MessageFramer::Feed(const char* data, std::size_t size)
             } else {
                 // "#0" (indefinite length) and a lone '#' end at the newline like plain text.
                 m_state = State::Normal;
-                if (c == '\n') {
-                    m_complete.push_back(std::move(m_current));
-                    m_current.clear();
-                }
+                ends = c == '\n';
             }
             break;
         case State::LengthDigits:
             if (c < '0' || c > '9') {
                 m_state = State::Normal;
-                if (c == '\n') {
-                    m_complete.push_back(std::move(m_current));
-                    m_current.clear();
-                }
+                ends = c == '\n';
                 break;
             }
             if (m_blockLeft < (std::size_t{1} << 40)) {
@@ -75,23 +80,19 @@ void MessageFramer::Feed(const char* data, std::size_t size)
         case State::BlockData:
             break;
         }
+        if (ends) {
+            m_inMessage = false;
+            return true;
+        }
     }
-}
-
-bool MessageFramer::Pop(std::string& message)
-{
-    if (m_complete.empty()) {
-        return false;
-    }
-    message = std::move(m_complete.front());
-    m_complete.pop_front();
-    return true;
+    return false;
 }
 
 void MessageFramer::Reset()
 {
-    m_complete.clear();
-    m_current.clear();
+    m_buffer.clear();
+    m_offset = 0;
+    m_inMessage = false;
     m_state = State::Normal;
     m_digitsLeft = 0;
     m_blockLeft = 0;

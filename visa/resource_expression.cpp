@@ -202,21 +202,29 @@ private:
     bool m_ok = true;
 };
 
-// Adds a state and everything reachable from it without reading a character.
-void AddState(const Compiled& c, int state, std::vector<int>& list, std::vector<char>& marked)
+// Adds a state and everything reachable from it without reading a character. Iterative: a chain
+// of empty and split states is as long as the expression.
+void AddState(const Compiled& c, int first, std::vector<int>& list, std::vector<char>& marked,
+              std::vector<int>& pending)
 {
-    if (state < 0 || marked[static_cast<std::size_t>(state)] != 0) {
-        return;
-    }
-    marked[static_cast<std::size_t>(state)] = 1;
-    const Compiled::State& s = c.states[static_cast<std::size_t>(state)];
-    if (s.kind == Kind::Epsilon) {
-        AddState(c, s.out, list, marked);
-    } else if (s.kind == Kind::Split) {
-        AddState(c, s.out, list, marked);
-        AddState(c, s.out1, list, marked);
-    } else {
-        list.push_back(state);
+    pending.clear();
+    pending.push_back(first);
+    while (!pending.empty()) {
+        const int state = pending.back();
+        pending.pop_back();
+        if (state < 0 || marked[static_cast<std::size_t>(state)] != 0) {
+            continue;
+        }
+        marked[static_cast<std::size_t>(state)] = 1;
+        const Compiled::State& s = c.states[static_cast<std::size_t>(state)];
+        if (s.kind == Kind::Epsilon) {
+            pending.push_back(s.out);
+        } else if (s.kind == Kind::Split) {
+            pending.push_back(s.out1);
+            pending.push_back(s.out);
+        } else {
+            list.push_back(state);
+        }
     }
 }
 
@@ -224,7 +232,7 @@ void AddState(const Compiled& c, int state, std::vector<int>& list, std::vector<
 
 ResourceExpression::ResourceExpression(std::string_view expression)
 {
-    if (expression.empty()) {
+    if (expression.empty() || expression.size() > kLongest) {
         return;
     }
     auto compiled = std::make_unique<Compiled>();
@@ -246,14 +254,15 @@ bool ResourceExpression::Matches(std::string_view resourceName) const
     std::vector<int> current;
     std::vector<int> next;
     std::vector<char> marked(c.states.size(), 0);
-    AddState(c, c.start, current, marked);
+    std::vector<int> pending;
+    AddState(c, c.start, current, marked, pending);
     for (const char ch : resourceName) {
         next.clear();
         std::fill(marked.begin(), marked.end(), 0);
         for (const int state : current) {
             const Compiled::State& s = c.states[static_cast<std::size_t>(state)];
             if (s.kind == Kind::Set && s.set.test(static_cast<unsigned char>(ch))) {
-                AddState(c, s.out, next, marked);
+                AddState(c, s.out, next, marked, pending);
             }
         }
         current.swap(next);

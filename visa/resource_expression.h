@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,6 +12,10 @@ namespace sfpvisa {
 // grouping, '\' quoting the next character. Matching ignores case and covers the whole name.
 class ResourceExpression {
 public:
+    // The longest expression taken: longer ones are not valid. It also bounds the nesting the
+    // compiler's recursion goes through.
+    static constexpr std::size_t kLongest = 256;
+
     // Compiles the expression; Valid() tells whether it was well formed.
     explicit ResourceExpression(std::string_view expression);
     ~ResourceExpression();

@@ -66,7 +66,8 @@ std::optional<long long> ParseInteger(std::string_view text)
         base = 16;
         text.remove_prefix(2);
     }
-    if (text.empty() || text.size() > 12) {
+    // One sign at most, and only in front: from_chars would take another after the prefix.
+    if (text.empty() || text.size() > 12 || text.front() == '-') {
         return std::nullopt;
     }
     long long value = 0;
@@ -177,6 +178,11 @@ std::optional<ResourceName> ParseFields(std::string_view text)
     }
     case VI_INTF_VXI:
     case VI_INTF_GPIB_VXI: {
+        // PyVISA knows no GPIB-VXI names: it reads one as a GPIB name and adds the secondary
+        // address 0 it gives every GPIB name ("GPIB-VXI0::24::0::INSTR"). That is the same module.
+        if (name.intfType == VI_INTF_GPIB_VXI && rest.size() == 2 && rest[1] == "0") {
+            rest.pop_back();
+        }
         if (klass != "INSTR" || rest.size() != 1) {
             return std::nullopt;
         }
@@ -206,11 +212,12 @@ std::optional<ResourceName> ParseFields(std::string_view text)
             name.canonical = boardPrefix + "::" + Upper(rest[0]) + "::" + std::to_string(*port) + "::SOCKET";
             return name;
         }
-        name.canonical = boardPrefix;
-        for (std::string_view field : rest) {
-            name.canonical += "::" + Upper(field);
+        // TCPIP[board]::host[::device]::INSTR, a VXI-11 device ("inst0" when none is named).
+        if (rest.size() > 2) {
+            return std::nullopt;
         }
-        name.canonical += "::INSTR";
+        name.lanDevice = rest.size() == 2 ? std::string(rest[1]) : "inst0";
+        name.canonical = boardPrefix + "::" + Upper(rest[0]) + "::" + Upper(name.lanDevice) + "::INSTR";
         return name;
     }
     default: {

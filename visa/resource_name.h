@@ -17,6 +17,7 @@ struct ResourceName {
     bool socket = false;         // TCPIP::host::port::SOCKET
     std::string host;            // as written, for TCPIP
     std::uint16_t port = 0;      // TCPIP SOCKET port
+    std::string lanDevice;       // TCPIP INSTR: the VXI-11 device name as written ("inst0" if none)
     int primary = -1;            // GPIB
     int secondary = -1;          // GPIB
     int logicalAddress = -1;     // VXI, GPIB-VXI

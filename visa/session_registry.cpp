@@ -2,6 +2,9 @@
 
 #include "visa/resource_expression.h"
 #include "visa/tcp_transport.h"
+#ifdef SFPVISA_HAVE_VXI11
+#include "visa/vxi11_transport.h"
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -22,6 +25,21 @@ void CopyName(char* out, const std::string& name)
         std::memcpy(out, name.data(), n);
         out[n] = '\0';
     }
+}
+
+// The bus resource a name stands for. PyVISA writes every GPIB name with a secondary address,
+// 0 when none was given ("GPIB0::9::0::INSTR" for "GPIB0::9"): a device configured without one
+// answers to that spelling as well, unless the bus has a device at secondary address 0 too.
+const BusResource* FindResource(const SimulatedBus& bus, const ResourceName& name)
+{
+    if (const BusResource* exact = bus.Config().Find(name.canonical)) {
+        return exact;
+    }
+    if (name.intfType == VI_INTF_GPIB && name.secondary == 0) {
+        return bus.Config().Find("GPIB" + std::to_string(name.board) + "::" +
+                                 std::to_string(name.primary) + "::INSTR");
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -54,8 +72,8 @@ ViStatus SessionRegistry::OpenDefaultRM(ViSession* rm)
         const char* path = std::getenv("SFP_BUS_CONFIG");
         if (path != nullptr && *path != '\0') {
             config = BusConfig::Load(path);
-            for (const std::string& problem : config.Problems()) {
-                std::fprintf(stderr, "sfpvisa: %s\n", problem.c_str());
+            for (const std::string& line : config.ProblemReport()) {
+                std::fprintf(stderr, "sfpvisa: %s\n", line.c_str());
             }
             if (!config.Problems().empty()) {
                 status = kWarnConfigNotLoaded;
@@ -162,7 +180,7 @@ ViStatus SessionRegistry::Open(ViSession rm, const char* name, ViAccessMode mode
     std::optional<BusResource> resource;
     ViStatus status = VI_SUCCESS;
     // Connecting may take a while (TCP); it is done without holding the registry lock.
-    if (const BusResource* configured = bus->Config().Find(parsed->canonical)) {
+    if (const BusResource* configured = FindResource(*bus, *parsed)) {
         resource = *configured;
         if (resource->openStatus < VI_SUCCESS) {
             return resource->openStatus;
@@ -179,17 +197,45 @@ ViStatus SessionRegistry::Open(ViSession rm, const char* name, ViAccessMode mode
             return status;
         }
         transport = std::move(tcp);
+#ifdef SFPVISA_HAVE_VXI11
+    } else if (parsed->intfType == VI_INTF_TCPIP) {
+        auto link = std::make_unique<Vxi11Transport>(parsed->host, parsed->lanDevice);
+        status = link->Connect(connectTimeout);
+        if (status != VI_SUCCESS) {
+            return status;
+        }
+        transport = std::move(link);
+#endif
     } else {
         return VI_ERROR_RSRC_NFOUND;
     }
-    std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
     if (m_resourceManagers.count(rm) == 0) {
         return VI_ERROR_INV_OBJECT;  // closed while we connected
     }
     const ViObject handle = NewHandle();
-    m_instruments[handle] = std::make_shared<InstrumentSession>(handle, rm, *parsed, std::move(resource),
-                                                                std::move(transport), trace);
+    // The session goes by the resource's own name (its locks too), whatever spelling opened it.
+    ResourceName sessionName = *parsed;
+    if (resource) {
+        sessionName.canonical = resource->descriptor;
+    }
+    auto session = std::make_shared<InstrumentSession>(handle, rm, std::move(sessionName), std::move(resource),
+                                                       std::move(transport), trace, m_locks);
+    m_instruments[handle] = session;
     *vi = handle;
+    if ((mode & VI_EXCLUSIVE_LOCK) != 0 || (mode & VI_SHARED_LOCK) != 0) {
+        // Opening with a lock: the open time-out is how long to wait for it.
+        char key[VI_FIND_BUFLEN];
+        lock.unlock();
+        const ViStatus locked = session->Lock((mode & VI_EXCLUSIVE_LOCK) != 0 ? VI_EXCLUSIVE_LOCK : VI_SHARED_LOCK,
+                                              timeout, nullptr, key);
+        lock.lock();
+        if (locked < VI_SUCCESS) {
+            m_instruments.erase(handle);
+            *vi = VI_NULL;
+            return locked;
+        }
+    }
     if (trace) {
         trace->Event(handle, "open " + parsed->canonical, status);
     }
@@ -203,6 +249,9 @@ ViStatus SessionRegistry::Close(ViObject object)
     if (const auto it = m_instruments.find(object); it != m_instruments.end()) {
         closing.push_back(std::move(it->second));
         m_instruments.erase(it);
+        if (m_trace) {
+            m_trace->Event(object, "close", VI_SUCCESS);
+        }
         return VI_SUCCESS;
     }
     if (m_findLists.erase(object) != 0) {
@@ -261,6 +310,43 @@ ViStatus SessionRegistry::SetAttribute(ViObject object, ViAttr attribute, ViAttr
         return VI_ERROR_INV_OBJECT;
     }
     return VI_ERROR_NSUP_ATTR;
+}
+
+ViStatus SessionRegistry::ParseRsrc(ViSession rm, const char* name, ViUInt16* intfType,
+                                    ViUInt16* intfNum, char* rsrcClass, char* expandedName, char* alias)
+{
+    CopyName(rsrcClass, "");
+    CopyName(expandedName, "");
+    CopyName(alias, "");
+    std::shared_ptr<SimulatedBus> bus;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_resourceManagers.count(rm) == 0) {
+            return VI_ERROR_INV_OBJECT;
+        }
+        bus = m_bus;
+    }
+    if (name == nullptr) {
+        return VI_ERROR_INV_RSRC_NAME;
+    }
+    const auto parsed = ResourceName::Parse(name);
+    if (!parsed) {
+        return VI_ERROR_INV_RSRC_NAME;
+    }
+    ViUInt16 type = parsed->intfType;
+    if (const BusResource* configured = FindResource(*bus, *parsed);
+        configured != nullptr && configured->intfType != 0) {
+        type = configured->intfType;
+    }
+    if (intfType != nullptr) {
+        *intfType = type;
+    }
+    if (intfNum != nullptr) {
+        *intfNum = parsed->board;
+    }
+    CopyName(rsrcClass, parsed->socket ? "SOCKET" : "INSTR");
+    CopyName(expandedName, parsed->canonical);
+    return VI_SUCCESS;  // no aliases: the alias stays empty
 }
 
 std::shared_ptr<InstrumentSession> SessionRegistry::Instrument(ViSession vi)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "visa/instrument_session.h"
+#include "visa/lock_table.h"
 #include "visa/simulated_bus.h"
 
 #include <map>
@@ -27,6 +28,9 @@ public:
     ViStatus Close(ViObject object);
     ViStatus GetAttribute(ViObject object, ViAttr attribute, void* value);
     ViStatus SetAttribute(ViObject object, ViAttr attribute, ViAttrState value);
+    // viParseRsrcEx (viParseRsrc passes null for what it does not return).
+    ViStatus ParseRsrc(ViSession rm, const char* name, ViUInt16* intfType, ViUInt16* intfNum,
+                       char* rsrcClass, char* expandedName, char* alias);
 
     // The instrument session behind a handle, or nothing. The session stays usable by the caller
     // even if another thread closes the handle meanwhile.
@@ -50,6 +54,7 @@ private:
     std::map<ViObject, bool> m_resourceManagers;
     std::map<ViObject, FindList> m_findLists;
     std::map<ViObject, std::shared_ptr<InstrumentSession>> m_instruments;
+    LockTable m_locks;  // outlives every session
 };
 
 }  // namespace sfpvisa

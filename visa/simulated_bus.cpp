@@ -2,6 +2,9 @@
 
 #include "visa/silent_transport.h"
 #include "visa/tcp_transport.h"
+#ifdef SFPVISA_HAVE_VXI11
+#include "visa/vxi11_transport.h"
+#endif
 
 #ifdef SFPVISA_HAVE_SIM
 #include "sim/module.h"
@@ -28,6 +31,19 @@ std::unique_ptr<Transport> SimulatedBus::Connect(const BusResource& resource, Ti
             return nullptr;
         }
         return tcp;
+    }
+    case BackendKind::Vxi11: {
+#ifdef SFPVISA_HAVE_VXI11
+        auto link = std::make_unique<Vxi11Transport>(resource.host, resource.lanDevice);
+        status = link->Connect(timeout);
+        if (status != VI_SUCCESS) {
+            return nullptr;
+        }
+        return link;
+#else
+        status = VI_ERROR_RSRC_NFOUND;
+        return nullptr;
+#endif
     }
     case BackendKind::Sim: {
 #ifdef SFPVISA_HAVE_SIM

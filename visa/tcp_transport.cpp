@@ -1,6 +1,7 @@
 #include "visa/tcp_transport.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <fcntl.h>
 #include <netdb.h>
@@ -115,13 +116,16 @@ ViStatus TcpTransport::Connect(TimeoutMs timeout)
     return VI_ERROR_RSRC_NFOUND;
 }
 
-bool TcpTransport::DrainAvailable()
+bool TcpTransport::DiscardAvailable()
 {
+    // More than this waiting unasked is a device that keeps talking: start a fresh connection.
+    constexpr std::size_t kDiscardLimit = std::size_t{1} << 20;
     char buffer[4096];
-    while (true) {
+    std::size_t discarded = 0;
+    while (discarded <= kDiscardLimit) {
         const ssize_t n = recv(m_fd, buffer, sizeof buffer, MSG_DONTWAIT);
         if (n > 0) {
-            m_framer.Feed(buffer, static_cast<std::size_t>(n));
+            discarded += static_cast<std::size_t>(n);
             continue;
         }
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -132,13 +136,17 @@ bool TcpTransport::DrainAvailable()
         }
         return false;
     }
+    return false;
 }
 
 ViStatus TcpTransport::Send(std::string_view message)
 {
     if (m_fd >= 0 && !m_desynchronised) {
-        // Anything that came in unasked belongs to an earlier exchange.
-        if (!DrainAvailable()) {
+        // Anything that came in unasked, or the rest of a reply not read to its end, belongs to an
+        // earlier exchange.
+        if (!DiscardAvailable() || m_framer.InMessage()) {
+            // A reply read only in part may still be arriving: only a fresh connection is sure
+            // to be rid of it.
             Disconnect();
         }
         m_framer.Reset();
@@ -152,6 +160,7 @@ ViStatus TcpTransport::Send(std::string_view message)
     if (line.empty() || line.back() != '\n') {
         line += '\n';
     }
+    m_awaitingReply = true;
     std::size_t sent = 0;
     while (sent < line.size()) {
         const ssize_t n = ::send(m_fd, line.data() + sent, line.size() - sent, MSG_NOSIGNAL);
@@ -178,6 +187,20 @@ ViStatus TcpTransport::Send(std::string_view message)
 
 ViStatus TcpTransport::Receive(std::string& message, TimeoutMs timeout)
 {
+    bool end = false;
+    const ViStatus status = ReceivePart(message, kLargestWholeMessage, timeout, end);
+    if (status >= VI_SUCCESS && !end) {
+        message.clear();
+        m_desynchronised = true;
+        return VI_ERROR_IO;
+    }
+    return status;
+}
+
+ViStatus TcpTransport::ReceivePart(std::string& piece, std::size_t max, TimeoutMs timeout, bool& end)
+{
+    piece.clear();
+    end = false;
     if (m_fd < 0) {
         return VI_ERROR_CONN_LOST;
     }
@@ -185,38 +208,61 @@ ViStatus TcpTransport::Receive(std::string& message, TimeoutMs timeout)
         // The reply we would wait for was abandoned; nothing can be read until the next send.
         return VI_ERROR_TMO;
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout < 0 ? 0 : timeout);
-    char buffer[65536];
-    while (!m_framer.Pop(message)) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout < 0 ? 0 : timeout);
+    char buffer[16384];
+    bool received = false;
+    while (true) {
+        end = m_framer.Take(piece, max - piece.size());
+        if (end || piece.size() >= max) {
+            if (end) {
+                m_awaitingReply = false;
+            }
+            return VI_SUCCESS;
+        }
+        // A device that sends without pause keeps poll() ready: the deadline is checked here too,
+        // once the socket has been looked at (a zero time-out still takes what is waiting).
+        if (received && timeout >= 0 && std::chrono::steady_clock::now() >= deadline) {
+            piece.clear();
+            m_desynchronised = true;
+            return VI_ERROR_TMO;
+        }
         pollfd pfd{m_fd, POLLIN, 0};
-        const int wait = timeout < 0 ? -1 : RemainingMs(deadline);
-        const int ready = poll(&pfd, 1, wait);
+        const int ready = poll(&pfd, 1, timeout < 0 ? -1 : RemainingMs(deadline));
         if (ready < 0 && errno == EINTR) {
             continue;
         }
         if (ready == 0) {
+            piece.clear();
             m_desynchronised = true;
             return VI_ERROR_TMO;
         }
-        const ssize_t n = recv(m_fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        // The framer is empty here (everything buffered was taken), so it never holds more than
+        // one receive's worth.
+        const std::size_t room = std::min(sizeof buffer, kLookAhead - std::min(kLookAhead, m_framer.Buffered()));
+        const ssize_t n = recv(m_fd, buffer, room, MSG_DONTWAIT);
         if (n > 0) {
             m_framer.Feed(buffer, static_cast<std::size_t>(n));
+            received = true;
             continue;
         }
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
             continue;
         }
+        piece.clear();
         Disconnect();
         return VI_ERROR_CONN_LOST;
     }
-    return VI_SUCCESS;
 }
 
 ViStatus TcpTransport::Clear()
 {
     // A raw socket has no device-clear message; a fresh connection gives the same guarantee that
     // nothing sent or received before the clear is seen again.
-    if (m_fd < 0 || m_desynchronised || !DrainAvailable() || m_framer.HasMessage()) {
+    // A reply may still be on its way to a message sent since the last one read.
+    if (m_fd < 0 || m_desynchronised || m_awaitingReply || !DiscardAvailable() ||
+        m_framer.Buffered() > 0 || m_framer.InMessage()) {
+        m_awaitingReply = false;
         return Connect(kConnectTimeoutMs) == VI_SUCCESS ? VI_SUCCESS : VI_ERROR_CONN_LOST;
     }
     m_framer.Reset();

@@ -39,6 +39,20 @@ constexpr StatusText kStatusTexts[] = {
     {VI_SUCCESS, "VI_SUCCESS: Operation completed successfully."},
     {VI_SUCCESS_TERM_CHAR, "VI_SUCCESS_TERM_CHAR: The specified termination character was read."},
     {VI_SUCCESS_MAX_CNT, "VI_SUCCESS_MAX_CNT: The number of bytes read is equal to the input count."},
+    {VI_SUCCESS_EVENT_DIS, "VI_SUCCESS_EVENT_DIS: Specified event is already disabled for at least one of the specified mechanisms."},
+    {VI_SUCCESS_QUEUE_EMPTY, "VI_SUCCESS_QUEUE_EMPTY: Operation completed successfully, but queue was already empty."},
+    {VI_SUCCESS_NESTED_SHARED, "VI_SUCCESS_NESTED_SHARED: Operation completed successfully, and this session has nested shared locks."},
+    {VI_SUCCESS_NESTED_EXCLUSIVE, "VI_SUCCESS_NESTED_EXCLUSIVE: Operation completed successfully, and this session has nested exclusive locks."},
+    {VI_WARN_NSUP_BUF, "VI_WARN_NSUP_BUF: The specified buffer is not supported."},
+    {VI_ERROR_RSRC_LOCKED, "VI_ERROR_RSRC_LOCKED: Specified type of lock cannot be obtained or specified operation cannot be performed, because the resource is locked."},
+    {VI_ERROR_INV_LOCK_TYPE, "VI_ERROR_INV_LOCK_TYPE: The specified type of lock is not supported by this resource."},
+    {VI_ERROR_INV_ACCESS_KEY, "VI_ERROR_INV_ACCESS_KEY: The access key to the resource associated with this session is invalid."},
+    {VI_ERROR_INV_EVENT, "VI_ERROR_INV_EVENT: Specified event type is not supported by the resource."},
+    {VI_ERROR_INV_MECH, "VI_ERROR_INV_MECH: Invalid mechanism specified."},
+    {VI_ERROR_ABORT, "VI_ERROR_ABORT: User abort occurred during transfer."},
+    {VI_ERROR_INV_MASK, "VI_ERROR_INV_MASK: Invalid buffer mask specified."},
+    {VI_ERROR_INV_PROT, "VI_ERROR_INV_PROT: The protocol specified is invalid."},
+    {VI_ERROR_SESN_NLOCKED, "VI_ERROR_SESN_NLOCKED: The current session did not have any lock on the resource."},
     {0x3FFF0077, "VI_WARN_CONFIG_NLOADED: The bus configuration could not be loaded completely."},
     {0x3FFF007D, "VI_SUCCESS_DEV_NPRESENT: Session opened, but the device is not responding."},
     {VI_ERROR_SYSTEM_ERROR, "VI_ERROR_SYSTEM_ERROR: Unknown system error."},
@@ -58,6 +72,29 @@ constexpr StatusText kStatusTexts[] = {
     {VI_ERROR_INV_PARAMETER, "VI_ERROR_INV_PARAMETER: The value of a parameter is invalid."},
     {VI_ERROR_CONN_LOST, "VI_ERROR_CONN_LOST: The connection for the given session has been lost."},
 };
+
+// The event types an INSTR or SOCKET session knows (service request, I/O completion, trigger,
+// clear, exception) and the wildcard for all enabled ones.
+bool KnownEvent(ViEventType type)
+{
+    switch (type) {
+    case VI_ALL_ENABLED_EVENTS:
+    case 0x3FFF200BU:  // VI_EVENT_SERVICE_REQ
+    case 0x3FFF2009U:  // VI_EVENT_IO_COMPLETION
+    case 0xBFFF200AU:  // VI_EVENT_TRIG
+    case 0x3FFF200DU:  // VI_EVENT_CLEAR
+    case 0xBFFF200EU:  // VI_EVENT_EXCEPTION
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool KnownMechanism(ViUInt16 mechanism)
+{
+    return mechanism == VI_ALL_MECH ||
+           (mechanism != 0 && (mechanism & ~(VI_QUEUE | VI_HNDLR | VI_SUSPEND_HNDLR)) == 0);
+}
 
 }  // namespace
 
@@ -142,6 +179,98 @@ ViStatus viFlush(ViSession vi, ViUInt16 mask)
     });
 }
 
+ViStatus viParseRsrc(ViSession rmSesn, ViConstRsrc rsrcName, ViPUInt16 intfType, ViPUInt16 intfNum)
+{
+    return Guarded([&] {
+        return SessionRegistry::Instance().ParseRsrc(rmSesn, rsrcName, intfType, intfNum, nullptr, nullptr,
+                                                     nullptr);
+    });
+}
+
+ViStatus viParseRsrcEx(ViSession rmSesn, ViConstRsrc rsrcName, ViPUInt16 intfType, ViPUInt16 intfNum,
+                       ViChar rsrcClass[], ViChar expandedUnaliasedName[], ViChar aliasIfExists[])
+{
+    return Guarded([&] {
+        return SessionRegistry::Instance().ParseRsrc(rmSesn, rsrcName, intfType, intfNum, rsrcClass,
+                                                     expandedUnaliasedName, aliasIfExists);
+    });
+}
+
+ViStatus viReadSTB(ViSession vi, ViPUInt16 status)
+{
+    return Guarded([&] {
+        const auto session = SessionRegistry::Instance().Instrument(vi);
+        return session ? session->ReadStatusByte(status) : VI_ERROR_INV_OBJECT;
+    });
+}
+
+ViStatus viAssertTrigger(ViSession vi, ViUInt16 protocol)
+{
+    return Guarded([&] {
+        const auto session = SessionRegistry::Instance().Instrument(vi);
+        return session ? session->AssertTrigger(protocol) : VI_ERROR_INV_OBJECT;
+    });
+}
+
+ViStatus viSetBuf(ViSession vi, ViUInt16 mask, ViUInt32 size)
+{
+    return Guarded([&] {
+        const auto session = SessionRegistry::Instance().Instrument(vi);
+        return session ? session->SetBuffer(mask, size) : VI_ERROR_INV_OBJECT;
+    });
+}
+
+ViStatus viLock(ViSession vi, ViAccessMode lockType, ViUInt32 timeout, ViConstKeyId requestedKey,
+                ViChar accessKey[])
+{
+    return Guarded([&] {
+        const auto session = SessionRegistry::Instance().Instrument(vi);
+        return session ? session->Lock(lockType, timeout, requestedKey, accessKey) : VI_ERROR_INV_OBJECT;
+    });
+}
+
+ViStatus viUnlock(ViSession vi)
+{
+    return Guarded([&] {
+        const auto session = SessionRegistry::Instance().Instrument(vi);
+        return session ? session->Unlock() : VI_ERROR_INV_OBJECT;
+    });
+}
+
+// This library raises no events, so none can be enabled or queued: disabling finds every event
+// already off, discarding finds every queue empty. The arguments are checked all the same.
+ViStatus viDisableEvent(ViSession vi, ViEventType eventType, ViUInt16 mechanism)
+{
+    return Guarded([&] {
+        if (!SessionRegistry::Instance().Instrument(vi)) {
+            return VI_ERROR_INV_OBJECT;
+        }
+        if (!KnownEvent(eventType)) {
+            return VI_ERROR_INV_EVENT;
+        }
+        if (!KnownMechanism(mechanism)) {
+            return VI_ERROR_INV_MECH;
+        }
+        return eventType == VI_ALL_ENABLED_EVENTS ? VI_SUCCESS : VI_SUCCESS_EVENT_DIS;
+    });
+}
+
+ViStatus viDiscardEvents(ViSession vi, ViEventType eventType, ViUInt16 mechanism)
+{
+    return Guarded([&] {
+        if (!SessionRegistry::Instance().Instrument(vi)) {
+            return VI_ERROR_INV_OBJECT;
+        }
+        if (!KnownEvent(eventType)) {
+            return VI_ERROR_INV_EVENT;
+        }
+        if (!KnownMechanism(mechanism)) {
+            return VI_ERROR_INV_MECH;
+        }
+        return VI_SUCCESS_QUEUE_EMPTY;
+    });
+}
+
 ViStatus viStatusDesc(ViObject, ViStatus status, ViChar desc[])
 {
     if (desc == nullptr) {
@@ -154,7 +283,7 @@ ViStatus viStatusDesc(ViObject, ViStatus status, ViChar desc[])
         }
     }
     std::snprintf(desc, VI_FIND_BUFLEN, "Unknown status 0x%08X.", static_cast<unsigned>(status));
-    return 0x3FFF0085;  // VI_WARN_UNKNOWN_STATUS
+    return VI_WARN_UNKNOWN_STATUS;
 }
 
 void* sfpvisa_SimModule(ViSession vi)

@@ -68,7 +68,7 @@ struct Fixture {
         app.SetPresenter(std::make_unique<CHeadlessPresenter>());
         app.Resources().AddDialog(FortyControls());
         auto f = std::make_unique<CFrameWnd>();
-        f->Create("Corvant T5150 Digital I/O", CRect(0, 0, 265, 301), MenuTemplate{});
+        f->Create("Corvant T5150 Digital I/O", CRect(0, 0, 266, 301), MenuTemplate{});
         frame = CWnd::Adopt(std::move(f));
         app.m_pMainWnd = frame;
     }

@@ -1,7 +1,9 @@
 #include "framework/headless/headless_presenter.h"
 
+#include <algorithm>
 #include <functional>
 
+#include "framework/bitmap.h"
 #include "framework/button.h"
 #include "framework/combo_box.h"
 #include "framework/dialog.h"
@@ -9,6 +11,7 @@
 #include "framework/frame_wnd.h"
 #include "framework/message_box.h"
 #include "framework/scroll_bar.h"
+#include "framework/ui_scale.h"
 #include "framework/win_app.h"
 #include "framework/wnd.h"
 
@@ -46,7 +49,8 @@ CWnd* FindInTree(CWnd* root, int id) {
 
 }  // namespace
 
-CHeadlessPresenter::CHeadlessPresenter(CSize desktop) : m_desktop(desktop) {}
+CHeadlessPresenter::CHeadlessPresenter(CSize desktop, double scale)
+    : m_desktop(desktop), m_scale(scale) {}
 
 CWinApp& CHeadlessPresenter::App() const {
     return *AfxGetApp();
@@ -107,6 +111,45 @@ void CHeadlessPresenter::OnModalStarted(CWnd& dialog) {
 }
 
 void CHeadlessPresenter::OnModalEnded(CWnd&) {}
+
+void CHeadlessPresenter::SetNativeIcons(NativeWindowId id, const std::vector<const CBitmap*>& icons) {
+    auto it = m_windows.find(id);
+    if (it == m_windows.end()) return;
+    it->second.iconSizes.clear();
+    for (const CBitmap* icon : icons) {
+        if (icon != nullptr && !icon->IsNull()) {
+            it->second.iconSizes.emplace_back(icon->Width(), icon->Height());
+        }
+    }
+}
+
+void CHeadlessPresenter::AdvanceTime(std::chrono::milliseconds by) {
+    const std::chrono::milliseconds target = m_now + by;
+    while (m_timerDue && *m_timerDue <= target && AfxGetApp() != nullptr) {
+        m_now = std::max(m_now, *m_timerDue);
+        App().PumpPending();
+    }
+    m_now = target;
+    if (AfxGetApp() != nullptr) App().PumpPending();
+}
+
+std::optional<std::string> CHeadlessPresenter::RequestText(ClipboardKind kind) {
+    return SelectionText(kind);
+}
+
+std::optional<std::string> CHeadlessPresenter::SelectionText(ClipboardKind kind) const {
+    auto it = m_selections.find(kind);
+    if (it == m_selections.end()) return std::nullopt;
+    return it->second;
+}
+
+void CHeadlessPresenter::SetSelectionText(ClipboardKind kind, std::optional<std::string> utf8) {
+    if (utf8) {
+        m_selections[kind] = *utf8;
+    } else {
+        m_selections.erase(kind);
+    }
+}
 
 bool CHeadlessPresenter::PumpEvents(bool wait) {
     if (!wait || AfxGetApp() == nullptr || App().ModalStack().empty()) return false;
@@ -396,8 +439,7 @@ bool CHeadlessPresenter::ChooseMenuCommand(UINT commandId) {
         Click(*frame, frame->PopupTitleRect(popup).CenterPoint() - origin);
     }
     if (!App().IsLive(frame) || frame->OpenPopupIndex() != popup) return false;
-    Click(*frame, frame->PopupItemRect(popup, item).CenterPoint() - origin);
-    return true;
+    return ClickInPopup(*frame, frame->PopupItemRect(popup, item).CenterPoint());
 }
 
 bool CHeadlessPresenter::FindBackgroundPoint(const CWnd& window, CPoint* point) {
@@ -421,8 +463,12 @@ bool CHeadlessPresenter::ClickBackground(CWnd& window) {
 }
 
 bool CHeadlessPresenter::ChooseListEntry(int listId, const std::string& entryText) {
+    m_failure.clear();
     auto* combo = DynamicDowncast<CComboBox>(FindControl(listId));
-    if (combo == nullptr) return false;
+    if (combo == nullptr) {
+        m_failure = "no drop-down list " + std::to_string(listId);
+        return false;
+    }
     int index = -1;
     for (int i = 0; i < combo->GetCount(); ++i) {
         if (combo->GetLBText(i) == entryText) {
@@ -431,37 +477,96 @@ bool CHeadlessPresenter::ChooseListEntry(int listId, const std::string& entryTex
         }
     }
     if (index < 0) index = combo->FindStringExact(-1, entryText);
-    if (index < 0) return false;
+    if (index < 0) {
+        m_failure = "the list has no entry \"" + entryText + "\"";
+        return false;
+    }
     return ChooseListIndex(listId, index);
 }
 
+bool CHeadlessPresenter::ClickInPopup(CWnd& owner, CPoint topLevelPoint) {
+    if (AfxGetApp() == nullptr || !App().IsLive(&owner)) return false;
+    const NativeWindowId id = App().PopupNativeId(&owner);
+    auto it = m_windows.find(id);
+    if (id == 0 || it == m_windows.end()) return false;
+    // Where the point is on the desktop, then in the popup window.
+    const CRect screen = it->second.screenRect;
+    const CPoint desktop = topLevelPoint + owner.GetTopLevelParent()->GetWindowRect().TopLeft();
+    if (!screen.PtInRect(desktop)) return false;
+    InputEvent e;
+    e.type = InputType::MouseDown;
+    e.point = desktop - screen.TopLeft();
+    e.hasModifiers = true;
+    e.modifiers = m_mods;
+    App().DispatchPopupInput(owner, e);
+    e.type = InputType::MouseUp;
+    if (App().IsLive(&owner)) {
+        if (App().PopupNativeId(&owner) == id) {
+            App().DispatchPopupInput(owner, e);
+        } else {
+            // The press closed the popup: the release lands on what lies under it.
+            e.point = topLevelPoint;
+            App().DispatchInput(*owner.GetTopLevelParent(), e);
+        }
+    }
+    return true;
+}
+
 bool CHeadlessPresenter::ChooseListIndex(int listId, int index) {
+    m_failure.clear();
     auto* combo = DynamicDowncast<CComboBox>(FindControl(listId));
-    if (combo == nullptr || index < 0 || index >= combo->GetCount() || !combo->IsWindowVisible())
+    if (combo == nullptr) {
+        m_failure = "no drop-down list " + std::to_string(listId);
         return false;
+    }
+    if (index < 0 || index >= combo->GetCount()) {
+        m_failure = "the list has no entry " + std::to_string(index);
+        return false;
+    }
+    if (!combo->IsWindowVisible() || !combo->IsWindowEnabled()) {
+        m_failure = "the list is not shown or not enabled";
+        return false;
+    }
     if (!combo->GetDroppedState()) {
         Click(*combo, CentreOf(*combo));
-        if (!App().IsLive(combo) || !combo->GetDroppedState()) return false;
+        if (!App().IsLive(combo) || !combo->GetDroppedState()) {
+            m_failure = "a click on the list did not open it";
+            return false;
+        }
+    }
+    // Scroll the open list with its scroll bar until the entry shows.
+    for (int guard = 0; guard <= combo->GetCount(); ++guard) {
+        const int top = combo->TopIndex();
+        if (index >= top && index < top + combo->VisibleCount()) break;
+        const CRect arrow = index < top ? combo->ListScrollUpRect() : combo->ListScrollDownRect();
+        if (arrow.IsRectEmpty() || !ClickInPopup(*combo, arrow.CenterPoint()) ||
+            !App().IsLive(combo) || combo->TopIndex() == top) {
+            m_failure = "entry " + std::to_string(index) +
+                        " cannot be scrolled into the open list's window";
+            return false;
+        }
     }
     const CRect list = combo->DroppedRectInTopLevel();
+    const int x =
+        (list.left +
+         (combo->ListScrollUpRect().IsRectEmpty() ? list.right : combo->ListScrollUpRect().left)) /
+        2;
     CPoint p(-1, -1);
     for (int y = list.top + 1; y < list.bottom - 1; ++y) {
-        if (combo->EntryAt(CPoint(list.CenterPoint().x, y)) == index) {
-            p = CPoint(list.CenterPoint().x, y + 2);
+        if (combo->EntryAt(CPoint(x, y)) == index) {
+            p = CPoint(x, y + 2);
             break;
         }
     }
-    if (p.x < 0) {
-        // The entry is scrolled out of the open list: walk to it with the arrow keys.
-        const int from = combo->GetCurSel() < 0 ? 0 : combo->GetCurSel();
-        for (int k = from; k < index; ++k) PressKey(VK_DOWN);
-        for (int k = from; k > index; --k) PressKey(VK_UP);
-        PressKey(VK_RETURN);
-    } else {
-        const CPoint local = p - combo->ClientOriginInTopLevel();
-        Click(*combo, local);
+    if (p.x < 0 || !ClickInPopup(*combo, p)) {
+        m_failure = "entry " + std::to_string(index) + " is not in the open list's window";
+        return false;
     }
-    return App().IsLive(combo) && combo->GetCurSel() == index;
+    if (!App().IsLive(combo) || combo->GetCurSel() != index) {
+        m_failure = "a click on entry " + std::to_string(index) + " did not select it";
+        return false;
+    }
+    return true;
 }
 
 namespace {
@@ -509,9 +614,7 @@ CWnd* CHeadlessPresenter::FindControl(int id) const {
 
 std::string CHeadlessPresenter::ControlText(int id) const {
     CWnd* c = FindControl(id);
-    if (c == nullptr) return {};
-    if (auto* combo = DynamicDowncast<CComboBox>(c)) return combo->GetLBText(combo->GetCurSel());
-    return c->GetWindowText();
+    return c != nullptr ? c->ShownText() : std::string();
 }
 
 bool CHeadlessPresenter::IsControlVisible(int id) const {
@@ -563,21 +666,43 @@ std::vector<std::string> CHeadlessPresenter::MessageBoxTexts() const {
     return out;
 }
 
-bool CHeadlessPresenter::SavePng(CWnd& window, const std::string& path) {
+bool CHeadlessPresenter::SavePng(CWnd& window, const std::string& path, bool withPopups) {
     if (AfxGetApp() == nullptr || !window.IsWindow()) return false;
     App().PaintAll();
     CWnd* top = window.GetTopLevelParent();
     cairo_surface_t* surface = top->GetSurface();
     if (surface == nullptr) return false;
     cairo_surface_flush(surface);
-    if (top == &window)
-        return cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
-    const CRect r = window.RectInTopLevel();
-    cairo_surface_t* part = cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::max(1, r.Width()),
-                                                       std::max(1, r.Height()));
+    const CRect r =
+        top == &window ? CRect(CPoint(0, 0), top->GetWindowRect().Size()) : window.RectInTopLevel();
+    const CRect device = ToDeviceCover(r, m_scale);
+    cairo_surface_t* part = cairo_image_surface_create(
+        CAIRO_FORMAT_RGB24, std::max(1, device.Width()), std::max(1, device.Height()));
     cairo_t* cr = cairo_create(part);
-    cairo_set_source_surface(cr, surface, -r.left, -r.top);
-    cairo_paint(cr);
+    // Copy device pixels one to one: the pattern undoes the source's device scale.
+    auto paint = [&](cairo_surface_t* source, CPoint deviceOffset) {
+        cairo_set_source_surface(cr, source, 0, 0);
+        cairo_matrix_t m;
+        cairo_matrix_init_scale(&m, 1.0 / m_scale, 1.0 / m_scale);
+        cairo_matrix_translate(&m, deviceOffset.x, deviceOffset.y);
+        cairo_pattern_set_matrix(cairo_get_source(cr), &m);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+        cairo_paint(cr);
+    };
+    paint(surface, device.TopLeft());
+    if (withPopups) {
+        const CPoint topOrigin = top->GetWindowRect().TopLeft();
+        for (const auto& [id, w] : m_windows) {
+            if (w.role != WindowRole::Popup || !App().IsLive(w.window)) continue;
+            if (w.window->GetTopLevelParent() != top) continue;
+            cairo_surface_t* popup = App().PopupSurface(w.window);
+            if (popup == nullptr) continue;
+            cairo_surface_flush(popup);
+            const CPoint at = w.screenRect.TopLeft() - topOrigin;
+            paint(popup, CPoint(device.left - ToDevice(at.x, m_scale),
+                                device.top - ToDevice(at.y, m_scale)));
+        }
+    }
     cairo_destroy(cr);
     const bool ok = cairo_surface_write_to_png(part, path.c_str()) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(part);
@@ -590,7 +715,8 @@ COLORREF CHeadlessPresenter::PixelAt(CWnd& window, CPoint point) {
     CWnd* top = window.GetTopLevelParent();
     cairo_surface_t* surface = top->GetSurface();
     cairo_surface_flush(surface);
-    const CPoint p = point + window.ClientOriginInTopLevel();
+    const CPoint logical = point + window.ClientOriginInTopLevel();
+    const CPoint p(ToDevice(logical.x, m_scale), ToDevice(logical.y, m_scale));
     const int w = cairo_image_surface_get_width(surface),
               h = cairo_image_surface_get_height(surface);
     if (p.x < 0 || p.y < 0 || p.x >= w || p.y >= h) return 0;

@@ -22,6 +22,11 @@ class CWnd;
 // Controls are found by id in the active window (the top modal dialog, else the main window)
 // and its descendants, depth first in child order.
 //
+// Popups (an open drop-down list, a menu) are native windows of their own, as on the desktop:
+// a list entry or menu item is clicked where it is, in the popup window (desktop coordinates),
+// never through the owner's window. With a scale factor, surfaces and PNGs have that many
+// device pixels per logical pixel; input and queries stay logical.
+//
 // Modal dialogs: message boxes are recorded in the order they open and answered OK. Other
 // modal dialogs take the next queued answer when their loop has nothing left to do; a dialog
 // with no queued answer is cancelled and recorded as unanswered.
@@ -63,13 +68,14 @@ struct HeadlessWindow {
     CRect screenRect;
     WindowRole role = WindowRole::Frame;
     bool shown = false;
+    std::vector<CSize> iconSizes;  // of the icons the window shows on the desktop
     int presents = 0;
     int raises = 0;  // times the program brought it to the front
 };
 
 class CHeadlessPresenter : public CPresenter {
   public:
-    explicit CHeadlessPresenter(CSize desktop = {1024, 768});
+    explicit CHeadlessPresenter(CSize desktop = {1024, 768}, double scale = 1.0);
 
     // CPresenter.
     NativeWindowId CreateNativeWindow(CWnd& window, const NativeWindowSpec& spec) override;
@@ -78,14 +84,31 @@ class CHeadlessPresenter : public CPresenter {
     void SetNativeBounds(NativeWindowId id, const CRect& screenRect) override;
     void ShowNativeWindow(NativeWindowId id, bool show) override;
     void RaiseNativeWindow(NativeWindowId id) override;
+    void SetNativeIcons(NativeWindowId id, const std::vector<const CBitmap*>& icons) override;
     void Present(NativeWindowId id, cairo_surface_t* surface, const CRect& dirty) override;
     void SetCursor(CursorShape shape) override { m_cursor = shape; }
     void Beep() override { ++m_beeps; }
     CSize GetDesktopSize() const override { return m_desktop; }
+    double GetScale() const override { return m_scale; }
     void RequestHelp(const std::string& helpFile) override { m_helpRequests.push_back(helpFile); }
     bool PumpEvents(bool wait) override;
     void OnModalStarted(CWnd& dialog) override;
     void OnModalEnded(CWnd& dialog) override;
+    std::chrono::milliseconds Now() const override { return m_now; }
+    void SetTimerDue(std::optional<std::chrono::milliseconds> due) override { m_timerDue = due; }
+    void OfferText(ClipboardKind kind, const std::string& utf8) override {
+        m_selections[kind] = utf8;
+    }
+    std::optional<std::string> RequestText(ClipboardKind kind) override;
+
+    // A virtual clock for the framework's timers: it stands still until a test moves it.
+    // AdvanceTime moves it forward, stopping at every timer due on the way so that each fires
+    // as often as it would in real time.
+    void AdvanceTime(std::chrono::milliseconds by);
+    // The selections as another program would see them, and setting them as another program
+    // would (nothing: no program owns it).
+    std::optional<std::string> SelectionText(ClipboardKind kind) const;
+    void SetSelectionText(ClipboardKind kind, std::optional<std::string> utf8);
 
     // Modifier keys held for the following input (until changed).
     void SetModifiers(const ModifierState& mods);
@@ -131,8 +154,14 @@ class CHeadlessPresenter : public CPresenter {
     // Texts match with or without '&' marks and surrounding blanks ("Status" finds "&Status ").
     bool ChooseMenu(const std::string& popupText, const std::string& itemText);  // mouse
     bool ChooseMenuCommand(UINT commandId);  // mouse on the item with this id
-    bool ChooseListEntry(int listId, const std::string& entryText);  // opens and clicks
+    // Opens the list with the mouse and clicks the entry in the popup, scrolling the popup
+    // with its scroll bar when the entry is not shown. On failure FailureReason() says why.
+    bool ChooseListEntry(int listId, const std::string& entryText);
     bool ChooseListIndex(int listId, int index);
+    const std::string& FailureReason() const { return m_failure; }
+    // A mouse press and release in owner's open popup window, at a point in top-level
+    // coordinates (as OpenPopupRect gives them). False when no popup window shows there.
+    bool ClickInPopup(CWnd& owner, CPoint topLevelPoint);
     bool ClickScrollUp(int barId);
     bool ClickScrollDown(int barId);
     bool ClickScrollPageUp(int barId);
@@ -147,7 +176,7 @@ class CHeadlessPresenter : public CPresenter {
     // Queries.
     CWnd* ActiveWindow() const;
     CWnd* FindControl(int id) const;
-    std::string ControlText(int id) const;  // window text, or a list's selected entry
+    std::string ControlText(int id) const;  // the text it shows (CWnd::ShownText)
     bool IsControlVisible(int id) const;
     bool IsControlEnabled(int id) const;
     int FocusedControlId() const;  // 0 when nothing has the focus
@@ -184,8 +213,9 @@ class CHeadlessPresenter : public CPresenter {
     std::vector<const HeadlessWindow*> Windows() const;
 
     // Writes the window (a top-level window or any control) as a PNG file, after painting
-    // what is pending. Returns false when it cannot.
-    bool SavePng(CWnd& window, const std::string& path);
+    // what is pending, in device pixels. Returns false when it cannot. With withPopups, open
+    // popups of the top level are drawn where they lie over it.
+    bool SavePng(CWnd& window, const std::string& path, bool withPopups = false);
     // One pixel of a window (client coordinates) as COLORREF, after painting what is pending.
     COLORREF PixelAt(CWnd& window, CPoint point);
 
@@ -196,6 +226,8 @@ class CHeadlessPresenter : public CPresenter {
     CWinApp& App() const;
 
     CSize m_desktop;
+    double m_scale = 1.0;
+    std::string m_failure;
     ModifierState m_mods;
     std::map<NativeWindowId, HeadlessWindow> m_windows;
     NativeWindowId m_nextId = 1;
@@ -208,4 +240,7 @@ class CHeadlessPresenter : public CPresenter {
     std::function<void(CHeadlessPresenter&, CDialog&)> m_dialogAction;
     CursorShape m_cursor = CursorShape::Arrow;
     int m_beeps = 0;
+    std::chrono::milliseconds m_now{0};
+    std::optional<std::chrono::milliseconds> m_timerDue;
+    std::map<ClipboardKind, std::string> m_selections;
 };

@@ -29,9 +29,9 @@ void WriteAll(int fd, const void* data, size_t size)
 
 }  // namespace
 
-bool CHelpLauncher::Open(const std::string& target, std::string& error) const
+bool CHelpLauncher::Start(const std::string& target, std::string& error)
 {
-    // The grandchild reports a failed exec through this pipe; a successful exec closes it
+    // The child reports a failed exec through this pipe; a successful exec closes it
     // (close-on-exec) with nothing written.
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) {
@@ -54,15 +54,6 @@ bool CHelpLauncher::Open(const std::string& target, std::string& error) const
     if (child == 0) {
         close(report[0]);
         setsid();
-        const pid_t grandchild = fork();
-        if (grandchild < 0) {
-            const int code = errno;
-            WriteAll(report[1], &code, sizeof code);
-            _exit(1);
-        }
-        if (grandchild > 0) {
-            _exit(0);
-        }
         execvp(argv[0], argv);
         const int code = errno;
         WriteAll(report[1], &code, sizeof code);
@@ -70,9 +61,6 @@ bool CHelpLauncher::Open(const std::string& target, std::string& error) const
     }
 
     close(report[1]);
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
     int code = 0;
     ssize_t n;
     do {
@@ -80,8 +68,36 @@ bool CHelpLauncher::Open(const std::string& target, std::string& error) const
     } while (n < 0 && errno == EINTR);
     close(report[0]);
     if (n == static_cast<ssize_t>(sizeof code)) {
+        int status = 0;
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
         error = "cannot start the help viewer \"" + m_viewer + "\": " + std::strerror(code);
         return false;
     }
+    m_running.push_back({child, target, std::chrono::steady_clock::now()});
     return true;
+}
+
+bool CHelpLauncher::Poll(const std::function<void(const std::string& target)>& failed)
+{
+    std::vector<std::string> failures;
+    for (auto it = m_running.begin(); it != m_running.end();) {
+        int status = 0;
+        const pid_t done = waitpid(it->pid, &status, WNOHANG);
+        if (done == 0 || (done < 0 && errno == EINTR)) {
+            ++it;
+            continue;
+        }
+        const bool ok = done == it->pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        const bool early = std::chrono::steady_clock::now() - it->started <= kReportWindow;
+        if (done == it->pid && !ok && early) {
+            failures.push_back(it->target);
+        }
+        it = m_running.erase(it);
+    }
+    // Reported once the list is consistent: the report may run a message loop that polls again.
+    for (const std::string& target : failures) {
+        failed(target);
+    }
+    return HasRunning();
 }

@@ -47,6 +47,10 @@ public:
     Atom netWmState = None;
     Atom netWmStateModal = None;
 
+    // The class part of every window's WM_CLASS, which the program sets (its name part is the
+    // name the program was started under); empty: the name part again.
+    std::string windowClass;
+
     Cursor ArrowCursor() const { return m_arrow; }
     Cursor WatchCursor() const { return m_watch; }
 

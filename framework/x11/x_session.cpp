@@ -2,12 +2,15 @@
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/Xresource.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <poll.h>
 
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <deque>
 #include <map>
@@ -26,7 +29,8 @@ int ReportXError(Display* display, XErrorEvent* error)
 {
     char text[256] = {};
     XGetErrorText(display, error->error_code, text, sizeof text);
-    std::fprintf(stderr, "t5150-sfp: X error: %s (request %d)\n", text, error->request_code);
+    std::fprintf(stderr, "%s: X error: %s (request %d)\n", program_invocation_short_name, text,
+                 error->request_code);
     return 0;
 }
 
@@ -35,6 +39,71 @@ bool KeyHeld(Display* display, const char keys[32], KeySym keysym)
     const KeyCode code = XKeysymToKeycode(display, keysym);
     return code != 0 && (keys[code / 8] & (1 << (code % 8))) != 0;
 }
+
+// Text as Latin-1 (the STRING target) from UTF-8, and back: characters beyond Latin-1 become
+// "?".
+std::string Utf8ToLatin1(const std::string& utf8)
+{
+    std::string out;
+    for (size_t i = 0; i < utf8.size();) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+            ++i;
+            continue;
+        }
+        size_t length = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
+        unsigned code = '?';
+        if (length == 2 && i + 1 < utf8.size()) {
+            code = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
+        }
+        out.push_back(code <= 0xFF ? static_cast<char>(code) : '?');
+        i += length;
+    }
+    return out;
+}
+
+std::string Latin1ToUtf8(const std::string& latin1)
+{
+    std::string out;
+    for (char ch : latin1) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x80) {
+            out.push_back(ch);
+        } else {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
+struct XFreeDeleter {
+    void operator()(void* p) const
+    {
+        if (p != nullptr) {
+            XFree(p);
+        }
+    }
+};
+
+// An unmapped window that owns the program's selections and receives the answers to its own
+// requests, so that a selection outlives the dialog it was made in.
+class CSelectionWindow {
+public:
+    explicit CSelectionWindow(Display* display)
+        : m_display(display), m_window(XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0))
+    {
+    }
+    ~CSelectionWindow() { XDestroyWindow(m_display, m_window); }
+    CSelectionWindow(const CSelectionWindow&) = delete;
+    CSelectionWindow& operator=(const CSelectionWindow&) = delete;
+    ::Window Id() const { return m_window; }
+
+private:
+    Display* m_display;
+    ::Window m_window;
+};
 
 struct TopLevel {
     std::unique_ptr<CXWindow> native;
@@ -53,7 +122,85 @@ struct TopLevel {
 struct CXSession::State {
     using Handler = void (State::*)(XEvent& event);
 
-    explicit State(std::unique_ptr<CXDisplay> d) : display(std::move(d)) {}
+    explicit State(std::unique_ptr<CXDisplay> d)
+        : display(std::move(d)), selectionWindow(std::make_unique<CSelectionWindow>(display->Get()))
+    {
+        Display* dpy = display->Get();
+        clipboardAtom = XInternAtom(dpy, "CLIPBOARD", False);
+        targetsAtom = XInternAtom(dpy, "TARGETS", False);
+        textAtom = XInternAtom(dpy, "TEXT", False);
+        incrAtom = XInternAtom(dpy, "INCR", False);
+        transferAtom = XInternAtom(dpy, "SFP_SELECTION", False);
+        netWmIcon = XInternAtom(dpy, "_NET_WM_ICON", False);
+    }
+
+    Atom SelectionAtom(ClipboardKind kind) const { return kind == ClipboardKind::Primary ? XA_PRIMARY : clipboardAtom; }
+
+    // Another program asks for a selection this program owns.
+    void OnSelectionRequest(XEvent& event)
+    {
+        const XSelectionRequestEvent& request = event.xselectionrequest;
+        Display* dpy = display->Get();
+        XSelectionEvent reply{};
+        reply.type = SelectionNotify;
+        reply.display = dpy;
+        reply.requestor = request.requestor;
+        reply.selection = request.selection;
+        reply.target = request.target;
+        reply.property = None;
+        reply.time = request.time;
+        // Old clients name no property: the target then serves as the property.
+        const Atom property = request.property != None ? request.property : request.target;
+        auto owned = selections.find(request.selection);
+        if (owned != selections.end() && request.owner == selectionWindow->Id()) {
+            const std::string& text = owned->second;
+            if (request.target == targetsAtom) {
+                const Atom targets[] = {targetsAtom, display->utf8String, XA_STRING, textAtom};
+                XChangeProperty(dpy, request.requestor, property, XA_ATOM, 32, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(targets), 4);
+                reply.property = property;
+            } else if (request.target == display->utf8String || request.target == textAtom) {
+                XChangeProperty(dpy, request.requestor, property, display->utf8String, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+                reply.property = property;
+            } else if (request.target == XA_STRING) {
+                const std::string latin1 = Utf8ToLatin1(text);
+                XChangeProperty(dpy, request.requestor, property, XA_STRING, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(latin1.data()), static_cast<int>(latin1.size()));
+                reply.property = property;
+            }
+        }
+        XEvent out{};
+        out.xselection = reply;
+        XSendEvent(dpy, request.requestor, False, NoEventMask, &out);
+        XFlush(dpy);
+    }
+
+    void OnSelectionClear(XEvent& event) { selections.erase(event.xselectionclear.selection); }
+
+    // Reads the answer to a conversion request from the transfer property; false when there
+    // is none or it comes in increments (which this program does not take).
+    bool ReadTransfer(std::string& text)
+    {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* raw = nullptr;
+        if (XGetWindowProperty(display->Get(), selectionWindow->Id(), transferAtom, 0, LONG_MAX / 4, True,
+                               AnyPropertyType, &type, &format, &count, &after, &raw) != Success) {
+            return false;
+        }
+        std::unique_ptr<unsigned char, XFreeDeleter> data(raw);
+        if (type == None || type == incrAtom || format != 8 || data == nullptr) {
+            return false;
+        }
+        text.assign(reinterpret_cast<const char*>(data.get()), count);
+        if (type == XA_STRING) {
+            text = Latin1ToUtf8(text);
+        }
+        return true;
+    }
     ~State() { windows.clear(); }  // every X window goes before the connection it lives on
 
     TopLevel* Find(::Window window)
@@ -75,10 +222,13 @@ struct CXSession::State {
     ::Window KeyboardWindowFor(::Window window)
     {
         ::Window chosen = window;
+        if (const TopLevel* clicked = Find(window); clicked != nullptr && clicked->native->IsPopup()) {
+            chosen = clicked->owner;  // a popup never takes the keyboard from its owner
+        }
         for (bool found = true; found;) {
             found = false;
             for (const auto& [id, top] : windows) {
-                if (top.owner == chosen && top.native->Visible()) {
+                if (top.owner == chosen && top.native->Visible() && !top.native->IsPopup()) {
                     chosen = id;
                     found = true;
                 }
@@ -94,7 +244,7 @@ struct CXSession::State {
             return;
         }
         for (auto& [id, top] : windows) {
-            if (top.native->Visible()) {
+            if (top.native->Visible() && !top.native->IsPopup()) {
                 top.native->Focus();
                 return;
             }
@@ -123,6 +273,7 @@ struct CXSession::State {
     void Key(XEvent& event, bool press)
     {
         XKeyEvent& key = event.xkey;
+        lastTime = key.time;
         char text[32];
         KeySym keysym = NoSymbol;
         XLookupString(&key, text, sizeof text, &keysym, nullptr);
@@ -168,15 +319,17 @@ struct CXSession::State {
         if (button.button == Button4 || button.button == Button5) {
             // A wheel notch arrives as a press and a release of its own button.
             if (event.type == ButtonPress) {
+                lastTime = button.time;
                 TakeMask(button.state);
                 Queue(NativeInput::Kind::Wheel, button.window, {button.x, button.y});
                 pending.back().wheelSteps = button.button == Button4 ? 1 : -1;
             }
             return;
         }
-        if (button.button != Button1 && button.button != Button3) {
-            return;  // the middle button means nothing to the panels
+        if (button.button != Button1 && button.button != Button2 && button.button != Button3) {
+            return;  // the horizontal wheel buttons mean nothing to the panels
         }
+        lastTime = button.time;
         TakeMask(button.state);
         NativeInput::Kind kind = NativeInput::Kind::MouseUp;
         if (event.type == ButtonPress) {
@@ -191,6 +344,7 @@ struct CXSession::State {
         }
         Queue(kind, button.window, {button.x, button.y});
         pending.back().rightButton = button.button == Button3;
+        pending.back().middleButton = button.button == Button2;
     }
 
     void OnMotion(XEvent& event)
@@ -228,6 +382,11 @@ struct CXSession::State {
         mods = {};
         clicks.Reset();
         Queue(NativeInput::Kind::ModifiersChanged, event.xfocus.window);
+        // Open popups close when the keyboard leaves for another program.
+        const ::Window focus = FocusedWindow();
+        if (event.xfocus.detail != NotifyInferior && Find(focus) == nullptr) {
+            Queue(NativeInput::Kind::Deactivated, event.xfocus.window);
+        }
     }
 
     void OnExpose(XEvent& event)
@@ -249,6 +408,13 @@ struct CXSession::State {
     void OnMapNotify(XEvent& event)
     {
         TopLevel* top = Find(event.xmap.window);
+        if (top != nullptr && top->native->IsPopup()) {
+            // Clicks anywhere come here while the popup is open; destroying it ends the grab.
+            XGrabPointer(display->Get(), top->native->Id(), True,
+                         ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                         GrabModeAsync, None, None, CurrentTime);
+            return;
+        }
         if (top != nullptr && top->focusWhenMapped) {
             top->focusWhenMapped = false;
             top->native->Focus();
@@ -314,10 +480,21 @@ struct CXSession::State {
         table[MapNotify] = &State::OnMapNotify;
         table[ConfigureNotify] = &State::OnConfigureNotify;
         table[ClientMessage] = &State::OnClientMessage;
+        table[SelectionRequest] = &State::OnSelectionRequest;
+        table[SelectionClear] = &State::OnSelectionClear;
         return table;
     }
 
     std::unique_ptr<CXDisplay> display;
+    std::unique_ptr<CSelectionWindow> selectionWindow;  // after the display: destroyed before it
+    std::map<Atom, std::string> selections;            // the selections this program owns
+    Time lastTime = CurrentTime;                        // of the last key or button event
+    Atom clipboardAtom = None;
+    Atom targetsAtom = None;
+    Atom textAtom = None;
+    Atom incrAtom = None;
+    Atom transferAtom = None;
+    Atom netWmIcon = None;
     std::map<::Window, TopLevel> windows;
     std::deque<NativeInput> pending;
     CClickTracker clicks;
@@ -341,6 +518,11 @@ std::unique_ptr<CXSession> CXSession::Open(const std::string& displayName, std::
 
 CXSession::CXSession(std::unique_ptr<State> state) : m_state(std::move(state)) {}
 
+void CXSession::SetWindowClass(const std::string& windowClass)
+{
+    m_state->display->windowClass = windowClass;
+}
+
 CXSession::~CXSession() = default;
 
 std::uint64_t CXSession::CreateWindow(const std::string& title, const CRect& rect, WindowKind kind,
@@ -363,6 +545,7 @@ std::uint64_t CXSession::CreateWindow(const std::string& title, const CRect& rec
     const CXWindow::Kind nativeKind = kind == WindowKind::Frame     ? CXWindow::Kind::Normal
                                       : kind == WindowKind::Dialog  ? CXWindow::Kind::Dialog
                                       : kind == WindowKind::Sizable ? CXWindow::Kind::Sizable
+                                      : kind == WindowKind::Popup   ? CXWindow::Kind::Popup
                                                                     : CXWindow::Kind::Tool;
     auto native = std::make_unique<CXWindow>(*s.display, nativeKind, title, rect.left, rect.top, rect.Width(),
                                              rect.Height(), owner);
@@ -471,7 +654,7 @@ void CXSession::Present(std::uint64_t id, cairo_surface_t* surface, const CRect&
         // Top-level windows are visible from their creation on; they go on screen with their
         // first pixels, once they have their final place (a dialog is centred after it is
         // made). The expose that follows the mapping copies the whole surface.
-        top->focusWhenMapped = true;
+        top->focusWhenMapped = !top->native->IsPopup();
         top->native->Show();
         XFlush(m_state->display->Get());
         return;
@@ -509,8 +692,117 @@ CSize CXSession::DesktopSize() const
     return {m_state->display->ScreenWidth(), m_state->display->ScreenHeight()};
 }
 
-std::optional<NativeInput> CXSession::NextInput(bool wait, bool& disconnected)
+std::optional<std::string> CXSession::XftDpi() const
 {
+    const char* resources = XResourceManagerString(m_state->display->Get());
+    if (resources == nullptr) {
+        return std::nullopt;
+    }
+    XrmInitialize();
+    XrmDatabase database = XrmGetStringDatabase(resources);
+    if (database == nullptr) {
+        return std::nullopt;
+    }
+    std::optional<std::string> dpi;
+    char* type = nullptr;
+    XrmValue value{};
+    if (XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) == True && value.addr != nullptr) {
+        dpi = std::string(value.addr);
+    }
+    XrmDestroyDatabase(database);
+    return dpi;
+}
+
+void CXSession::OfferSelection(ClipboardKind kind, const std::string& utf8)
+{
+    State& s = *m_state;
+    Display* dpy = s.display->Get();
+    const Atom selection = s.SelectionAtom(kind);
+    XSetSelectionOwner(dpy, selection, s.selectionWindow->Id(), s.lastTime);
+    if (XGetSelectionOwner(dpy, selection) == s.selectionWindow->Id()) {
+        s.selections[selection] = utf8;
+    } else {
+        s.selections.erase(selection);
+    }
+    XFlush(dpy);
+}
+
+std::optional<std::string> CXSession::RequestSelection(ClipboardKind kind, std::chrono::milliseconds timeout)
+{
+    State& s = *m_state;
+    Display* dpy = s.display->Get();
+    const Atom selection = s.SelectionAtom(kind);
+    const ::Window owner = XGetSelectionOwner(dpy, selection);
+    if (owner == None) {
+        return std::nullopt;
+    }
+    if (owner == s.selectionWindow->Id()) {
+        auto own = s.selections.find(selection);
+        return own == s.selections.end() ? std::nullopt : std::optional<std::string>(own->second);
+    }
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + timeout;
+    // UTF-8 first; an owner that refuses it is asked for Latin-1.
+    for (const Atom target : {s.display->utf8String, static_cast<Atom>(XA_STRING)}) {
+        XDeleteProperty(dpy, s.selectionWindow->Id(), s.transferAtom);
+        XConvertSelection(dpy, selection, target, s.transferAtom, s.selectionWindow->Id(), s.lastTime);
+        XFlush(dpy);
+        XEvent event;
+        bool answered = false;
+        while (!answered) {
+            if (XCheckTypedWindowEvent(dpy, s.selectionWindow->Id(), SelectionNotify, &event)) {
+                answered = event.xselection.selection == selection && event.xselection.target == target;
+                continue;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0) {
+                return std::nullopt;
+            }
+            pollfd fd{s.display->Fd(), POLLIN, 0};
+            const int ready = poll(&fd, 1, static_cast<int>(left.count()));
+            if (ready < 0 && errno != EINTR) {
+                return std::nullopt;
+            }
+        }
+        if (event.xselection.property == None) {
+            continue;
+        }
+        std::string text;
+        if (s.ReadTransfer(text)) {
+            return text;
+        }
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+void CXSession::SetIcons(std::uint64_t id, const std::vector<Icon>& icons)
+{
+    TopLevel* top = m_state->Find(static_cast<::Window>(id));
+    if (top == nullptr) {
+        return;
+    }
+    // Format 32 properties travel as longs, whatever their size.
+    std::vector<long> data;
+    for (const Icon& icon : icons) {
+        data.push_back(icon.width);
+        data.push_back(icon.height);
+        for (std::uint32_t pixel : icon.argb) {
+            data.push_back(static_cast<long>(pixel));
+        }
+    }
+    Display* dpy = m_state->display->Get();
+    XChangeProperty(dpy, top->native->Id(), m_state->netWmIcon, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+    XFlush(dpy);
+}
+
+std::optional<NativeInput> CXSession::NextInput(bool wait, bool& disconnected,
+                                                std::optional<std::chrono::milliseconds> timeout)
+{
+    using Clock = std::chrono::steady_clock;
+    const bool bounded = timeout.has_value();
+    const Clock::time_point deadline = Clock::now() + timeout.value_or(std::chrono::milliseconds(0));
     static constexpr std::array<State::Handler, LASTEvent> kHandlers = State::MakeHandlers();
     State& s = *m_state;
     Display* dpy = s.display->Get();
@@ -532,8 +824,16 @@ std::optional<NativeInput> CXSession::NextInput(bool wait, bool& disconnected)
             return std::nullopt;
         }
         XFlush(dpy);
+        int waitMs = -1;
+        if (bounded) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0) {
+                return std::nullopt;
+            }
+            waitMs = static_cast<int>(left.count()) + 1;
+        }
         pollfd fd{s.display->Fd(), POLLIN, 0};
-        const int ready = poll(&fd, 1, -1);
+        const int ready = poll(&fd, 1, waitMs);
         if (ready < 0 && errno == EINTR) {
             continue;
         }

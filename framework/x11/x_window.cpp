@@ -7,6 +7,7 @@
 #include <cairo-xlib.h>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace {
 
@@ -20,7 +21,7 @@ struct XFreeDeleter {
 CXWindow::CXWindow(const CXDisplay& display, Kind kind, const std::string& title, int x, int y,
                    int width, int height, ::Window transientFor)
     : m_display(display), m_x(x), m_y(y), m_width(std::max(width, 1)), m_height(std::max(height, 1)),
-      m_sizable(kind == Kind::Sizable)
+      m_sizable(kind == Kind::Sizable), m_popup(kind == Kind::Popup)
 {
     Display* dpy = m_display.Get();
     XSetWindowAttributes attributes{};
@@ -31,9 +32,14 @@ CXWindow::CXWindow(const CXDisplay& display, Kind kind, const std::string& title
     attributes.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
                             ButtonReleaseMask | PointerMotionMask | FocusChangeMask |
                             StructureNotifyMask;
+    // A popup is placed by the program, not the window manager, and keeps what it covers.
+    attributes.override_redirect = m_popup ? True : False;
+    attributes.save_under = m_popup ? True : False;
     m_window = XCreateWindow(dpy, m_display.Root(), x, y, static_cast<unsigned>(m_width),
                              static_cast<unsigned>(m_height), 0, CopyFromParent, InputOutput,
-                             CopyFromParent, CWBackPixmap | CWBorderPixel | CWBitGravity | CWEventMask,
+                             CopyFromParent,
+                             CWBackPixmap | CWBorderPixel | CWBitGravity | CWEventMask |
+                                 CWOverrideRedirect | CWSaveUnder,
                              &attributes);
 
     Atom protocols[] = {m_display.wmDeleteWindow};
@@ -41,10 +47,10 @@ CXWindow::CXWindow(const CXDisplay& display, Kind kind, const std::string& title
 
     std::unique_ptr<XClassHint, XFreeDeleter> classHint(XAllocClassHint());
     if (classHint) {
-        char resName[] = "t5150-sfp";
-        char resClass[] = "T5150Sfp";
-        classHint->res_name = resName;
-        classHint->res_class = resClass;
+        std::string resName = program_invocation_short_name;
+        std::string resClass = m_display.windowClass.empty() ? resName : m_display.windowClass;
+        classHint->res_name = resName.data();
+        classHint->res_class = resClass.data();
         XSetClassHint(dpy, m_window, classHint.get());
     }
 
@@ -57,7 +63,8 @@ CXWindow::CXWindow(const CXDisplay& display, Kind kind, const std::string& title
     }
 
     Atom type = kind == Kind::Normal || kind == Kind::Sizable ? m_display.netWmWindowTypeNormal
-                                                              : m_display.netWmWindowTypeDialog;
+                : kind == Kind::Popup ? XInternAtom(dpy, "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU", False)
+                                      : m_display.netWmWindowTypeDialog;
     XChangeProperty(dpy, m_window, m_display.netWmWindowType, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&type), 1);
     if (transientFor != None) {
@@ -188,6 +195,15 @@ void CXWindow::Present(cairo_surface_t* source, const XRectangle* clip)
     cairo_clip(cr.get());
     cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
     cairo_set_source_surface(cr.get(), source, 0, 0);
+    // The framework's surface carries the UI scale as its device scale; its pixels are copied
+    // one to one.
+    double scaleX = 1.0;
+    double scaleY = 1.0;
+    cairo_surface_get_device_scale(source, &scaleX, &scaleY);
+    cairo_matrix_t matrix;
+    cairo_matrix_init_scale(&matrix, 1.0 / scaleX, 1.0 / scaleY);
+    cairo_pattern_set_matrix(cairo_get_source(cr.get()), &matrix);
+    cairo_pattern_set_filter(cairo_get_source(cr.get()), CAIRO_FILTER_NEAREST);
     cairo_paint(cr.get());
     cr.reset();
     cairo_surface_flush(m_surface.get());

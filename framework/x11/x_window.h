@@ -18,8 +18,9 @@ class CXDisplay;
 class CXWindow {
 public:
     // Dialog: modal (marked so for the window manager); Tool: a modeless dialog; Sizable: a
-    // normal window whose size the user may change (only a small minimum size is hinted).
-    enum class Kind { Normal, Dialog, Tool, Sizable };
+    // normal window whose size the user may change (only a small minimum size is hinted); Popup:
+    // an open drop-down list or menu, override-redirect (the window manager leaves it alone).
+    enum class Kind { Normal, Dialog, Tool, Sizable, Popup };
 
     // Creates the window, unmapped, at (x, y) with the given size. `transientFor` is None or the
     // window this one belongs to.
@@ -48,12 +49,13 @@ public:
     // In front of the other windows.
     void Raise();
     bool Visible() const { return m_mapped; }
+    bool IsPopup() const { return m_popup; }
     void SetCursor(Cursor cursor);
     // Gives the keyboard focus to this window, when it is viewable.
     void Focus();
 
-    // Copies `source` (a surface the size of the window, or larger) onto the window. When
-    // `clip` is given, only that rectangle is copied.
+    // Copies `source` (a surface the size of the window, or larger, in device pixels whatever
+    // its device scale) onto the window. When `clip` is given, only that rectangle is copied.
     void Present(cairo_surface_t* source, const XRectangle* clip = nullptr);
 
 private:
@@ -75,4 +77,5 @@ private:
     int m_height;
     bool m_mapped = false;
     bool m_sizable = false;
+    bool m_popup = false;
 };

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <string>
-#include <utility>
 
 #include "framework/combo_box.h"
 #include "framework/dc.h"
@@ -11,7 +10,7 @@
 #include "framework/scroll_bar.h"
 #include "framework/static_ctrl.h"
 #include "framework/system_colours.h"
-#include "framework/user_exception.h"
+#include "framework/wait_cursor.h"
 #include "instrument/instrument.h"
 #include "panels/bitmap_static.h"
 #include "panels/display_button.h"
@@ -23,6 +22,7 @@
 #include "panels/pan1_obj.h"
 #include "panels/panel_host.h"
 #include "panels/toggle_button.h"
+#include "panels/ui_operation.h"
 #include "resources/resource_ids.h"
 
 namespace {
@@ -60,25 +60,6 @@ CInstrument& CMainPanelDlg::Instrument() { return GetInstrument(); }
 bool CMainPanelDlg::AltHeld() { return GetKeyState(VK_MENU) < 0; }
 
 bool CMainPanelDlg::ShiftHeld() { return GetKeyState(VK_SHIFT) < 0; }
-
-template <class Body>
-bool CMainPanelDlg::Guarded(Body&& body) {
-    try {
-        body();
-        return true;
-    } catch (const CUserException&) {
-        ReportInstrumentError(Instrument().GetLastStatus());
-        return false;
-    }
-}
-
-template <class Body>
-bool CMainPanelDlg::GuardedWithWaitCursor(Body&& body) {
-    BeginWaitCursor();
-    const bool done = Guarded(std::forward<Body>(body));
-    EndWaitCursor();
-    return done;
-}
 
 CComboBox* CMainPanelDlg::PortList() const { return GetDlgItemAs<CComboBox>(IDC_PORT); }
 CComboBox* CMainPanelDlg::WidthList() const { return GetDlgItemAs<CComboBox>(IDC_WIDTH); }
@@ -294,7 +275,7 @@ bool CMainPanelDlg::OnInitDialog() {
 
     // Nothing here talks to the module (every getter uses the stored state), but a failure must
     // not escape the framework's creation of the window.
-    Guarded([this] { RefreshFromInstrument(); });
+    RunUiOperation(UiWait::none, [this] { RefreshFromInstrument(); });
     return true;
 }
 
@@ -318,6 +299,7 @@ void CMainPanelDlg::AttachWidgets() {
     modelPicture->SubclassDlgItem(IDC_MODEL_PICTURE, this);
 
     addressBox = std::make_unique<CFrameStatic>(kWhite, kBlack, shadow, highlight, nullptr);
+    addressBox->FitTextToWidth();
     addressBox->SubclassDlgItem(IDC_ADDRESS_BOX, this);
     ShowAddress();
 
@@ -330,7 +312,7 @@ void CMainPanelDlg::AttachWidgets() {
 }
 
 void CMainPanelDlg::ShowAddress() {
-    Guarded([this] {
+    RunUiOperation(UiWait::none, [this] {
         CInstrument& in = Instrument();
         const std::string name = in.GetResourceName();
         addressBox->SetText(AddressBoxText(name, in.GetSlot()));
@@ -358,7 +340,7 @@ void CMainPanelDlg::OnPortChanged() {
     if (ports == nullptr || ports->GetCurSel() < 0) return;
     CInstrument& in = Instrument();
     in.currentPort = static_cast<short>(ports->GetCurSel());
-    Guarded([this, &in] {
+    RunUiOperation(UiWait::none, [this, &in] {
         ShowDirection(in.GetPortDirection(0));
         ShowDataPolarity(in.GetDataPolarity(0));
         ShowFlagPolarity(in.GetFlagPolarity(0));
@@ -391,13 +373,13 @@ void CMainPanelDlg::ShowWidth(short w) {
 void CMainPanelDlg::OnWidthChanged() {
     CComboBox* list = WidthList();
     if (list == nullptr) return;
-    BeginWaitCursor();
+    const CWaitCursor wait;
     CInstrument& in = Instrument();
     const std::size_t port = static_cast<std::size_t>(std::clamp<int>(in.currentPort, 0, kPortCount - 1));
     const short w = WidthOfIndex(list->GetCurSel());
     const bool widened = w > in.width[port];
     in.width[port] = w;
-    Guarded([&] {
+    RunUiOperation(UiWait::none, [&] {
         if (widened) {
             in.SetDataPolarity(in.GetDataPolarity(0));
             in.SetHandshake(in.GetHandshake(0));
@@ -411,7 +393,6 @@ void CMainPanelDlg::OnWidthChanged() {
         SetBitSpinRange(max);
         SetBitNumber(std::min<int>(in.currentBit, max));
     });
-    EndWaitCursor();
 }
 
 // ---- Data, direction and bit ----------------------------------------------------------------
@@ -432,22 +413,18 @@ void CMainPanelDlg::ShowDataArea(short direction) {
 }
 
 void CMainPanelDlg::ShowData(int refresh) {
-    if (refresh != 0) BeginWaitCursor();
-    Guarded([this, refresh] {
+    RunUiOperation(refresh != 0 ? UiWait::throughReport : UiWait::none, [this, refresh] {
         std::string text;
         Instrument().GetPortDataText(text, refresh);
         ShowDataText(text);
     });
-    if (refresh != 0) EndWaitCursor();
 }
 
 void CMainPanelDlg::ShowBit(int refresh) {
-    if (refresh != 0) BeginWaitCursor();
-    Guarded([this, refresh] {
+    RunUiOperation(refresh != 0 ? UiWait::throughReport : UiWait::none, [this, refresh] {
         const int v = Instrument().GetBit(refresh);
         if (bitButton) bitButton->SetText(DigitText(v));
     });
-    if (refresh != 0) EndWaitCursor();
 }
 
 void CMainPanelDlg::SetBitNumber(int bit) {
@@ -488,7 +465,8 @@ void CMainPanelDlg::OnBitEditLostFocus() { SetBitNumber(Instrument().currentBit)
 
 void CMainPanelDlg::OnModeClicked() {
     if (AltHeld()) {
-        GuardedWithWaitCursor([this] { ShowDirection(Instrument().GetPortDirection(1)); });
+        RunUiOperation(UiWait::throughReport,
+                       [this] { ShowDirection(Instrument().GetPortDirection(1)); });
     } else if (modeButton) {
         CInstrument& in = Instrument();
         const short s = modeButton->GetState() != 0 ? 1 : 0;
@@ -502,7 +480,7 @@ void CMainPanelDlg::OnModeClicked() {
 void CMainPanelDlg::ReadData() {
     CInstrument& in = Instrument();
     if (in.GetPortDirection(0) != 0) return;
-    GuardedWithWaitCursor([this, &in] {
+    RunUiOperation(UiWait::throughReport, [this, &in] {
         std::string text;
         in.ReadPortData(text);
         ShowDataText(text);
@@ -515,7 +493,7 @@ void CMainPanelDlg::WriteData() {
     if (in.GetPortDirection(0) == 0 || AltHeld() || ShiftHeld()) return;
     CEdit* edit = DataEdit();
     const std::string text = edit != nullptr ? edit->GetWindowText() : std::string();
-    GuardedWithWaitCursor([this, &in, &text] {
+    RunUiOperation(UiWait::throughReport, [this, &in, &text] {
         in.WritePortData(text);
         ShowData(0);
     });
@@ -525,15 +503,15 @@ void CMainPanelDlg::WriteData() {
 void CMainPanelDlg::OnDataEditFocus() {
     CInstrument& in = Instrument();
     if (in.GetPortDirection(0) == 0) {
-        BeginWaitCursor();
-        Guarded([this, &in] {
+        // The focus moves while the wait cursor is still up, also after a failure.
+        const CWaitCursor wait;
+        RunUiOperation(UiWait::none, [this, &in] {
             std::string text;
             in.ReadPortData(text);
             ShowDataText(text);
             ShowBit(0);
         });
         FocusMainFrame();
-        EndWaitCursor();
     } else if (AltHeld()) {
         ShowData(0);
         ShowBit(0);
@@ -553,7 +531,7 @@ void CMainPanelDlg::OnBitClicked() {
         const int mods = bitButton ? bitButton->m_nPressModifiers : 0;
         if (mods == 0) {
             const int v = in.GetBit(-1);
-            GuardedWithWaitCursor([this, &in, v] {
+            RunUiOperation(UiWait::throughReport, [this, &in, v] {
                 in.SetBit(v == 0 ? 1 : 0);
                 ShowBit(-1);
             });
@@ -561,7 +539,7 @@ void CMainPanelDlg::OnBitClicked() {
             ShowBit(1);
         }
     } else {
-        GuardedWithWaitCursor([this, &in] {
+        RunUiOperation(UiWait::throughReport, [this, &in] {
             in.MeasureBit();
             ShowBit(-1);
         });
@@ -587,11 +565,12 @@ void CMainPanelDlg::ShowControlLine(short value) {
 void CMainPanelDlg::OnDataPolarityClicked() {
     CInstrument& in = Instrument();
     if (AltHeld()) {
-        GuardedWithWaitCursor([this, &in] { ShowDataPolarity(in.GetDataPolarity(1)); });
+        RunUiOperation(UiWait::throughReport,
+                       [this, &in] { ShowDataPolarity(in.GetDataPolarity(1)); });
         return;
     }
     const short state = dataPolarityButton ? static_cast<short>(dataPolarityButton->GetState()) : 0;
-    GuardedWithWaitCursor([this, &in, state] {
+    RunUiOperation(UiWait::throughReport, [this, &in, state] {
         in.SetDataPolarity(state);
         if (in.GetPortDirection(0) == 0) {
             in.InvalidateData();
@@ -603,26 +582,30 @@ void CMainPanelDlg::OnDataPolarityClicked() {
 
 void CMainPanelDlg::OnFlagPolarityClicked() {
     CInstrument& in = Instrument();
-    BeginWaitCursor();
-    if (AltHeld()) {
-        Guarded([this, &in] { ShowFlagPolarity(in.GetFlagPolarity(1)); });
-    } else {
-        const short state = flagPolarityButton ? static_cast<short>(flagPolarityButton->GetState()) : 0;
-        Guarded([&in, state] { in.SetFlagPolarity(state); });
+    {
+        // The Flag button goes stale while the wait cursor is still up, also after a failure.
+        const CWaitCursor wait;
+        if (AltHeld()) {
+            RunUiOperation(UiWait::none, [this, &in] { ShowFlagPolarity(in.GetFlagPolarity(1)); });
+        } else {
+            const short state =
+                flagPolarityButton ? static_cast<short>(flagPolarityButton->GetState()) : 0;
+            RunUiOperation(UiWait::none, [&in, state] { in.SetFlagPolarity(state); });
+        }
+        if (flagButton) flagButton->SetText("*");
     }
-    if (flagButton) flagButton->SetText("*");
-    EndWaitCursor();
     FocusMainFrame();
 }
 
 void CMainPanelDlg::OnControlPolarityClicked() {
     CInstrument& in = Instrument();
     if (AltHeld()) {
-        GuardedWithWaitCursor([this, &in] { ShowControlPolarity(in.GetControlPolarity(1)); });
+        RunUiOperation(UiWait::throughReport,
+                       [this, &in] { ShowControlPolarity(in.GetControlPolarity(1)); });
         return;
     }
     const short state = controlPolarityButton ? static_cast<short>(controlPolarityButton->GetState()) : 0;
-    GuardedWithWaitCursor([this, &in, state] {
+    RunUiOperation(UiWait::throughReport, [this, &in, state] {
         in.SetControlPolarity(state);
         // The line's meaning changed with its polarity: read it back.
         if (in.GetHandshake(0) == 0) ShowControlLine(in.GetControlLine(1));
@@ -633,15 +616,16 @@ void CMainPanelDlg::OnControlStateClicked() {
     CInstrument& in = Instrument();
     if (in.GetHandshake(0) != 0) return;  // the module drives the line itself
     if (AltHeld()) {
-        GuardedWithWaitCursor([this, &in] { ShowControlLine(in.GetControlLine(1)); });
+        RunUiOperation(UiWait::throughReport,
+                       [this, &in] { ShowControlLine(in.GetControlLine(1)); });
         return;
     }
     const short state = controlStateButton ? static_cast<short>(controlStateButton->GetState()) : 0;
-    GuardedWithWaitCursor([&in, state] { in.SetControlLine(state); });
+    RunUiOperation(UiWait::throughReport, [&in, state] { in.SetControlLine(state); });
 }
 
 void CMainPanelDlg::OnFlagClicked() {
-    GuardedWithWaitCursor([this] {
+    RunUiOperation(UiWait::throughReport, [this] {
         const int v = Instrument().MeasureFlag();
         if (flagButton) flagButton->SetText(DigitText(v));
     });
@@ -660,7 +644,7 @@ void CMainPanelDlg::ShowControlStateForMode() {
 
 void CMainPanelDlg::OnHandshakeChanged() {
     CInstrument& in = Instrument();
-    GuardedWithWaitCursor([this, &in] {
+    RunUiOperation(UiWait::throughReport, [this, &in] {
         if (AltHeld()) {
             ShowHandshake(in.GetHandshake(1));
             FocusMainFrame();
@@ -677,7 +661,8 @@ void CMainPanelDlg::OnHandshakeChanged() {
 
 void CMainPanelDlg::OnHandshakeDropDown() {
     if (!AltHeld()) return;
-    GuardedWithWaitCursor([this] { ShowHandshake(Instrument().GetHandshake(1)); });
+    RunUiOperation(UiWait::throughReport,
+                   [this] { ShowHandshake(Instrument().GetHandshake(1)); });
 }
 
 // ---- Handshake delay ------------------------------------------------------------------------
@@ -693,7 +678,7 @@ void CMainPanelDlg::ShowDelay(int refresh) {
 void CMainPanelDlg::CommitDelay() {
     if (!delayField) return;
     const double x = ::QuantizeDelay(delayField->Parse());
-    GuardedWithWaitCursor([this, x] {
+    RunUiOperation(UiWait::throughReport, [this, x] {
         Instrument().SetHandshakeDelay(x);
         delayField->Display(x);
         if (CScrollBar* spin = DelaySpin()) spin->SetScrollPos(static_cast<int>(std::min(DelaySpinPosition(x), kMaxDelaySpin)), true);
@@ -708,7 +693,7 @@ void CMainPanelDlg::StepDelay(unsigned microseconds, int direction) {
 
 void CMainPanelDlg::OnDelayEditFocus() {
     if (!AltHeld()) return;
-    GuardedWithWaitCursor([this] {
+    RunUiOperation(UiWait::throughReport, [this] {
         ShowDelay(1);
         FocusMainFrame();
     });

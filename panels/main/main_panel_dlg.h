@@ -89,14 +89,6 @@ private:
     static bool AltHeld();  // Ctrl counts as Alt
     static bool ShiftHeld();
 
-    // The instrument command pattern: runs body; an instrument failure skips the rest of it
-    // and is reported with the instrument's last status. Returns whether body completed.
-    template <class Body>
-    bool Guarded(Body&& body);
-    // The same between begin and end of the wait cursor.
-    template <class Body>
-    bool GuardedWithWaitCursor(Body&& body);
-
     void WireNotifications();
     void AttachWidgets();
     void ShowAddress();

@@ -2,12 +2,13 @@
 
 #include <string>
 
-#include "app/palette_colour.h"
 #include "framework/text_format.h"
 #include "framework/user_exception.h"
 #include "framework/win_app.h"
+#include "panels/palette_colour.h"
 #include "panels/panel_host.h"
 #include "panels/stat_obj.h"
+#include "panels/ui_operation.h"
 #include "resources/resource_ids.h"
 
 CStatusPanelDlg::CStatusPanelDlg(CStatObj* owner) : CPanelDlg(owner, IDD_STATUS_PANEL) {
@@ -47,50 +48,32 @@ bool CStatusPanelDlg::OnInitDialog() {
 }
 
 void CStatusPanelDlg::OnReadErrorQueue() {
-    // The error query never raises. Should a failure arrive anyway it is reported like any
-    // other failure.
+    // The error query never raises; should a failure arrive anyway it is reported like any
+    // other. A query that failed without raising read no entry: its "0" would tell the user the
+    // queue is empty. Then the displays keep what they showed, and the failure is reported as
+    // well, except a time-out, which the instrument has already shown.
     int code = 0;
     std::string message;
-    CInstrument& instrument = GetInstrument();
-    try {
+    bool read = false;
+    const bool completed = RunUiOperation(UiWait::none, [&] {
+        CInstrument& instrument = GetInstrument();
         instrument.ErrorQuery(code, message);
-    } catch (const CUserException&) {
-        ReportInstrumentError(instrument.GetLastStatus());
-        return;
-    }
-    // A query that failed read no entry: its "0" would tell the user the queue is empty. The
-    // displays keep what they showed, and the failure is reported, except a time-out, which
-    // the instrument has already shown.
-    const int status = instrument.GetLastStatus();
-    if (status < 0) {
-        if (status != kStatusTimeout) ReportInstrumentError(status);
-        return;
-    }
+        const int status = instrument.GetLastStatus();
+        if (status < 0 && status != kStatusTimeout) throw CUserException();
+        read = status >= 0;
+    });
+    if (!completed || !read) return;
     m_errorNumber->SetText(FormatText("%ld", static_cast<long>(code)));
     m_errorMessage->SetText(message);
 }
 
 void CStatusPanelDlg::OnQueryOpc() {
-    CInstrument& instrument = GetInstrument();
-    BeginWaitCursor();
-    try {
-        instrument.QueryOperationComplete();
-        EndWaitCursor();
-    } catch (const CUserException&) {
-        EndWaitCursor();
-        ReportInstrumentError(instrument.GetLastStatus());
-    }
+    RunUiOperation(UiWait::duringCall, [] { GetInstrument().QueryOperationComplete(); });
 }
 
 void CStatusPanelDlg::OnReadStatusByte() {
-    CInstrument& instrument = GetInstrument();
-    BeginWaitCursor();
-    try {
-        const short value = instrument.ReadStatusByte();
-        EndWaitCursor();
+    short value = 0;
+    if (RunUiOperation(UiWait::duringCall, [&] { value = GetInstrument().ReadStatusByte(); })) {
         m_statusByteButton->SetText(FormatText("%d", static_cast<int>(value)));
-    } catch (const CUserException&) {
-        EndWaitCursor();
-        ReportInstrumentError(instrument.GetLastStatus());
     }
 }

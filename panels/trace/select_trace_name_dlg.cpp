@@ -1,6 +1,8 @@
 #include "panels/trace/select_trace_name_dlg.h"
 
 #include "framework/combo_box.h"
+#include "framework/messages.h"
+#include "framework/static_ctrl.h"
 #include "resources/resource_ids.h"
 
 CSelectTraceNameDlg::CSelectTraceNameDlg(CWnd* owner, std::vector<std::string> names,
@@ -13,6 +15,16 @@ bool CSelectTraceNameDlg::OnInitDialog() {
         list->ResetContent();
         for (const std::string& name : m_names) list->AddString(name);
         if (list->GetCount() > 0) list->SetCurSel(0);
+    }
+    // The template's prompt speaks of instruments; here the choice is among traces. The longer
+    // text takes the condensed face a pixel smaller, so that it keeps to the two lines the
+    // template gives.
+    for (CWnd* child : GetChildren()) {
+        if (child->GetDlgCtrlID() == IDC_STATIC && DynamicDowncast<CStatic>(child) != nullptr) {
+            child->SetFont(&m_promptFont, false);
+            child->SetWindowText(kPrompt);
+            break;
+        }
     }
     if (!m_title.empty()) SetWindowText(m_title);
     return true;

@@ -103,6 +103,38 @@ CFileDescriptor CreateCompanionFile(const std::string& path, std::string& tempPa
     return CFileDescriptor(-1);
 }
 
+// The file a path names once every symbolic link along its last component is followed, as
+// opening it would; a link to a file not there yet names the file to create. False for a loop
+// of links.
+bool FollowSymbolicLinks(const std::string& path, std::string& target) {
+    target = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat info {};
+        if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return true;
+        std::string link(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 0) + 256, '\0');
+        const ssize_t n = ::readlink(target.c_str(), link.data(), link.size());
+        if (n < 0 || static_cast<std::size_t>(n) >= link.size()) return false;
+        link.resize(static_cast<std::size_t>(n));
+        target = !link.empty() && link[0] == '/' ? link : DirectoryPart(target) + link;
+    }
+    return false;
+}
+
+// Writes over a file that has other hard links, so that every name of it sees the new bytes
+// (a rename would give only this name a new file). The old bytes cannot be kept here.
+TraceWriteResult WriteInPlace(const std::string& target, std::string_view contents) {
+    CFileDescriptor file(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!file.Valid()) return TraceWriteResult::cannotOpen;
+    struct stat info {};
+    bool ok = ::fstat(file.Get(), &info) == 0;
+    if (ok && (info.st_mode & 07000) != 0) ok = ::fchmod(file.Get(), info.st_mode & 0777) == 0;
+    if (ok) ok = WriteAll(file.Get(), contents);
+    if (ok) ok = ::ftruncate(file.Get(), static_cast<off_t>(contents.size())) == 0;
+    if (ok) ok = ::fsync(file.Get()) == 0;
+    ok = file.Close() && ok;
+    return ok ? TraceWriteResult::written : TraceWriteResult::writeFailed;
+}
+
 }  // namespace
 
 std::string TraceFileName(std::string_view traceName, short fileType) {
@@ -132,23 +164,42 @@ std::string FormatHexTraceText(std::span<const unsigned char> trace, int width) 
 }
 
 TraceWriteResult WriteTraceFileContents(const std::string& path, std::string_view contents) {
+    std::string target;
+    if (!FollowSymbolicLinks(path, target)) return TraceWriteResult::cannotOpen;
     struct stat old {};
-    const bool replacing = ::stat(path.c_str(), &old) == 0;
-    if (replacing && !S_ISREG(old.st_mode)) return TraceWriteResult::cannotOpen;
+    const bool replacing = ::stat(target.c_str(), &old) == 0;
+    if (replacing) {
+        // Saving must not get past what opening the file for writing would refuse: a
+        // write-protected file stays as it is, although the directory would allow a rename.
+        if (!S_ISREG(old.st_mode) || ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+            return TraceWriteResult::cannotOpen;
+        }
+        if (old.st_nlink > 1) return WriteInPlace(target, contents);
+    }
 
     std::string tempPath;
-    CFileDescriptor file = CreateCompanionFile(path, tempPath);
+    CFileDescriptor file = CreateCompanionFile(target, tempPath);
     if (!file.Valid()) return TraceWriteResult::cannotOpen;
 
     bool ok = WriteAll(file.Get(), contents);
-    if (ok && replacing) ok = ::fchmod(file.Get(), old.st_mode & 07777) == 0;
+    if (ok && replacing) {
+        // Owner and group first (a change of owner clears the set-id bits anyway); where this
+        // user may not give the file away, it keeps what it may.
+        if (::fchown(file.Get(), old.st_uid, old.st_gid) != 0) {
+            [[maybe_unused]] const int groupOnly =
+                ::fchown(file.Get(), static_cast<uid_t>(-1), old.st_gid);
+        }
+        // The permission bits, never set-user-id, set-group-id or sticky: a file someone
+        // else planted must not turn into a privileged program with our bytes.
+        ok = ::fchmod(file.Get(), old.st_mode & 0777) == 0;
+    }
     if (ok) ok = ::fsync(file.Get()) == 0;
     ok = file.Close() && ok;
     if (!ok) {
         ::unlink(tempPath.c_str());
         return TraceWriteResult::writeFailed;
     }
-    if (::rename(tempPath.c_str(), path.c_str()) != 0) {
+    if (::rename(tempPath.c_str(), target.c_str()) != 0) {
         ::unlink(tempPath.c_str());
         return TraceWriteResult::cannotOpen;
     }
@@ -169,11 +220,16 @@ bool ReadHexTraceFile(const std::string& path, std::span<unsigned char> trace) {
     int pending = 0;  // digits waiting for their pair
     int value = 0;
     std::size_t next = 0;  // next trace byte
-    while (next < trace.size()) {
+    std::size_t sinceDigit = 0;  // bytes read since the last digit
+    while (next < trace.size() && sinceDigit < kHexReadWithoutDigitLimit) {
         const std::size_t got = ReadSome(file.Get(), chunk, sizeof chunk);
         for (std::size_t k = 0; k < got && next < trace.size(); ++k) {
             const int digit = HexDigitValue(chunk[k]);
-            if (digit < 0) continue;
+            if (digit < 0) {
+                if (++sinceDigit == kHexReadWithoutDigitLimit) break;
+                continue;
+            }
+            sinceDigit = 0;
             value = value * 16 + digit;
             if (++pending == 2) {
                 trace[next++] = static_cast<unsigned char>(value & 0xFF);

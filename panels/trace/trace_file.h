@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,15 +32,25 @@ enum class TraceWriteResult {
 
 // Replaces the file `path` with `contents`. The bytes go to a temporary file in the same
 // directory, which is renamed over the old file only once it is complete, so a failure never
-// leaves a truncated file behind. A new file gets the usual permissions (0666 less the umask),
-// a replaced one keeps its own.
+// leaves a truncated file behind. A new file gets the usual permissions (0666 less the umask).
+// An existing file this user may not write is refused (cannotOpen, file untouched), as opening
+// it for writing would be; a symbolic link is followed and its target replaced (the temporary
+// file beside the target); the replaced file keeps its permission bits, and its owner and group
+// where this user may set them, but never the set-user-id, set-group-id or sticky bits. A file
+// with other hard links is written in place, so that every link sees the new bytes.
 TraceWriteResult WriteTraceFileContents(const std::string& path, std::string_view contents);
 
 // Reads up to trace.size() bytes from the start of a binary file into the trace; a shorter file
 // fills only the first bytes. False when the file cannot be opened (or is not a regular file).
 bool ReadBinaryTraceFile(const std::string& path, std::span<unsigned char> trace);
 
+// How much text without a single hexadecimal digit the ASCII-Hex reader goes through before it
+// takes the file as ended (a huge sparse or binary file would otherwise block the panel).
+constexpr std::size_t kHexReadWithoutDigitLimit = std::size_t{1} << 20;
+
 // Reads an ASCII-Hex file into the trace: every hexadecimal digit counts, every other character
 // is skipped, digits pair into bytes (first digit high), a lone last digit becomes the high half
-// of a byte. Reading stops when the trace is full. False when the file cannot be opened.
+// of a byte. Reading stops when the trace is full, or after kHexReadWithoutDigitLimit bytes in a
+// row without a digit; what was read until then stays, as for a short file. False when the file
+// cannot be opened.
 bool ReadHexTraceFile(const std::string& path, std::span<unsigned char> trace);

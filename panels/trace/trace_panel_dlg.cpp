@@ -4,24 +4,24 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/palette_colour.h"
 #include "framework/combo_box.h"
 #include "framework/dc.h"
 #include "framework/edit.h"
 #include "framework/keyboard_state.h"
 #include "framework/scroll_bar.h"
-#include "framework/user_exception.h"
 #include "framework/wait_cursor.h"
 #include "framework/win_app.h"
 #include "instrument/instrument.h"
 #include "panels/display_button.h"
 #include "panels/frame_static.h"
+#include "panels/palette_colour.h"
 #include "panels/panel_host.h"
 #include "panels/toggle_button.h"
 #include "panels/trace/fill_patterns.h"
 #include "panels/trace/select_trace_name_dlg.h"
 #include "panels/trace/trace_file.h"
 #include "panels/trace_obj.h"
+#include "panels/ui_operation.h"
 #include "resources/resource_ids.h"
 
 namespace {
@@ -106,23 +106,6 @@ std::span<unsigned char> CTracePanelDlg::TraceBytes() const {
     return buffer.Bytes().first(static_cast<std::size_t>(size));
 }
 
-template <class Operation>
-bool CTracePanelDlg::CallInstrument(Operation&& operation) {
-    CInstrument& inst = Instrument();
-    bool succeeded = true;
-    {
-        // Scoped, so that any other exception (out of memory) also ends the wait cursor.
-        CWaitCursor wait;
-        try {
-            operation(inst);
-        } catch (const CUserException&) {
-            succeeded = false;
-        }
-    }
-    if (!succeeded) ReportInstrumentError(inst.GetLastStatus());
-    return succeeded;
-}
-
 // ---- Start-up and painting --------------------------------------------------------------
 
 bool CTracePanelDlg::OnInitDialog() {
@@ -170,7 +153,7 @@ bool CTracePanelDlg::OnInitDialog() {
         if (!AltHeld() || m_inFocusAction) return;
         CFlagGuard guard(m_inFocusAction);
         int size = 0;
-        if (CallInstrument([&](CInstrument& inst) { size = inst.GetTraceSize(1); })) {
+        if (RunUiOperation(UiWait::duringCall, [&] { size = Instrument().GetTraceSize(1); })) {
             ShowTraceSize();
             FocusTitle();
         }
@@ -199,20 +182,23 @@ bool CTracePanelDlg::OnInitDialog() {
     OnCommandId(IDC_READ_FILE, [this] { ReadTraceFile(); });
     OnCommandId(IDC_WRITE_FILE, [this] { WriteTraceFile(); });
 
+    if (Instrument().GetModelNumber() == kModel5150) {
+        if (auto* port = GetDlgItemAs<CComboBox>(IDC_TRACE_PORT)) {
+            for (int i = port->GetCount() - 1; i >= kPortsOf5150; --i) port->DeleteString(i);
+        }
+    }
+    RefreshFromInstrument();
+    return true;
+}
+
+void CTracePanelDlg::RefreshFromInstrument() {
     ShowTraceName();
     ShowTraceSize();
     ShowTraceFill();
     ShowIndex();
     ShowRows();
     m_fileType->SetState(Instrument().traceFileType != 0 ? 1 : 0);
-
-    if (Instrument().GetModelNumber() == kModel5150) {
-        if (auto* port = GetDlgItemAs<CComboBox>(IDC_TRACE_PORT)) {
-            for (int i = port->GetCount() - 1; i >= kPortsOf5150; --i) port->DeleteString(i);
-        }
-    }
     ShowPort();
-    return true;
 }
 
 bool CTracePanelDlg::OnEraseBkgnd(CDC& dc) {
@@ -267,7 +253,7 @@ void CTracePanelDlg::ShowPort() {
     }
     SetRowTextLimits();
     short direction = 0;
-    CallInstrument([&](CInstrument& inst) { direction = inst.GetPortDirection(0); });
+    RunUiOperation(UiWait::duringCall, [&] { direction = Instrument().GetPortDirection(0); });
     SetDlgItemText(IDC_MEAS_APPLY, direction != 0 ? "Apply" : "Measure");
     MoveIndex(0);
 }
@@ -340,14 +326,18 @@ void CTracePanelDlg::OnOK() {
         case IDC_ROW1_HEX: CommitRow(0); break;
         case IDC_ROW2_HEX: CommitRow(1); break;
         case IDC_ROW3_HEX: CommitRow(2); break;
-        case IDC_FILE_TYPE: m_fileType->ToggleFromKeyboard(); break;
+        case IDC_FILE_TYPE:
+            // The type Write and Read use follows the look, as a click does.
+            m_fileType->ToggleFromKeyboard();
+            OnTypeButton();
+            break;
         default: break;
     }
 }
 
 void CTracePanelDlg::CommitTraceName() {
     const std::string name = GetDlgItemText(IDC_TRACE_NAME).substr(0, kTraceNameMax);
-    CallInstrument([&](CInstrument& inst) { inst.SetTraceName(name); });
+    RunUiOperation(UiWait::duringCall, [&] { Instrument().SetTraceName(name); });
     ShowTraceName();
     ShowTraceSize();
     ShowIndex();
@@ -357,7 +347,7 @@ void CTracePanelDlg::CommitTraceName() {
 
 void CTracePanelDlg::CommitTraceSize() {
     const int size = CInstrument::ParseDecimal(DigitsOf(GetDlgItemText(IDC_TRACE_SIZE), 9));
-    CallInstrument([&](CInstrument& inst) { inst.SetTraceSize(size); });
+    RunUiOperation(UiWait::duringCall, [&] { Instrument().SetTraceSize(size); });
     ShowTraceSize();
     ShowIndex();
     ShowRows();
@@ -425,7 +415,7 @@ void CTracePanelDlg::OnPortChanged() {
     Instrument().currentPort = static_cast<short>(port->GetCurSel());
     SetRowTextLimits();
     short direction = 0;
-    CallInstrument([&](CInstrument& inst) { direction = inst.GetPortDirection(0); });
+    RunUiOperation(UiWait::duringCall, [&] { direction = Instrument().GetPortDirection(0); });
     SetDlgItemText(IDC_MEAS_APPLY, direction != 0 ? "Apply" : "Measure");
     MoveIndex(0);
 }
@@ -596,33 +586,36 @@ void CTracePanelDlg::ReadTraceFile() {
 // ---- Instrument buttons and the catalogue -----------------------------------------------
 
 void CTracePanelDlg::OnSendTrace() {
-    CallInstrument([](CInstrument& inst) { inst.SendTrace(); });
+    RunUiOperation(UiWait::duringCall, [this] { Instrument().SendTrace(); });
 }
 
 void CTracePanelDlg::OnGetTrace() {
-    if (CallInstrument([](CInstrument& inst) { inst.FetchTrace(); })) ShowRows();
+    if (RunUiOperation(UiWait::duringCall, [this] { Instrument().FetchTrace(); })) ShowRows();
 }
 
 void CTracePanelDlg::OnDeleteTrace() {
-    CallInstrument([](CInstrument& inst) { inst.DeleteTrace(); });
+    RunUiOperation(UiWait::duringCall, [this] { Instrument().DeleteTrace(); });
     ShowTraceName();
 }
 
 void CTracePanelDlg::OnDeleteAllTraces() {
-    if (CallInstrument([](CInstrument& inst) { inst.DeleteAllTraces(); })) ShowTraceName();
+    if (RunUiOperation(UiWait::duringCall, [this] { Instrument().DeleteAllTraces(); })) {
+        ShowTraceName();
+    }
 }
 
 void CTracePanelDlg::OnMeasureApply() {
-    CallInstrument([](CInstrument& inst) { inst.TransferTrace(); });
+    RunUiOperation(UiWait::duringCall, [this] { Instrument().TransferTrace(); });
     short direction = 1;
-    CallInstrument([&](CInstrument& inst) { direction = inst.GetPortDirection(0); });
+    RunUiOperation(UiWait::duringCall, [&] { direction = Instrument().GetPortDirection(0); });
     if (direction == 0) ShowRows();
 }
 
 void CTracePanelDlg::SelectTraceName() {
     std::string catalog;
     int length = 0;
-    if (!CallInstrument([&](CInstrument& inst) { length = inst.GetTraceCatalog(catalog); })) {
+    if (!RunUiOperation(UiWait::duringCall,
+                        [&] { length = Instrument().GetTraceCatalog(catalog); })) {
         length = 0;
     }
     std::vector<std::string> names;

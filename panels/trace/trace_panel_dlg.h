@@ -29,6 +29,10 @@ public:
     explicit CTracePanelDlg(CTraceObj* owner);
     ~CTracePanelDlg() override;
 
+    // Every field, the Type button and the port as the panel's start-up shows them (also after
+    // a System Reset, which changes the trace state under an open panel).
+    void RefreshFromInstrument();
+
     // Show operations: each rewrites one field from the instrument, without module I/O.
     void ShowTraceName();
     void ShowTraceSize();
@@ -97,10 +101,6 @@ private:
     void SetRowTextLimits();
     // Runs the pattern of an internal trace name; false for a name that names none.
     bool DispatchPattern(const std::string& name);
-    // Runs an instrument operation under the wait cursor; a failure is reported with the
-    // instrument's last status. Returns whether the operation succeeded.
-    template <class Operation>
-    bool CallInstrument(Operation&& operation);
     void RevertField(int id);
     void OnFillScroll(UINT code);
     void OnIndexScroll(UINT code);

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "app/main_wnd.h"
-#include "app/palette_colour.h"
 #include "panels/main/main_panel_dlg.h"
+#include "panels/palette_colour.h"
 #include "panels/pan1_obj.h"
 #include "panels/stat_obj.h"
 #include "panels/trace_obj.h"

@@ -1,47 +1,10 @@
-/* A driver library that exports the 43 entry points and opens no session. */
-#define FAKE_ENTRY(name) \
-    int name(void) { return -1073807360; }
+/* A driver library that exports the 43 entry points and opens no session: every one answers
+ * VI_ERROR_SYSTEM_ERROR whatever it is given. */
+#include "driver/tqt5150_entry_points.h"
 
-FAKE_ENTRY(tqt5150_init)
-FAKE_ENTRY(tqt5150_timeOut)
-FAKE_ENTRY(tqt5150_errorQueryDetect)
-FAKE_ENTRY(tqt5150_close)
-FAKE_ENTRY(tqt5150_dcl)
-FAKE_ENTRY(tqt5150_reset)
-FAKE_ENTRY(tqt5150_traceDelAll)
-FAKE_ENTRY(tqt5150_self_test)
-FAKE_ENTRY(tqt5150_error_query)
-FAKE_ENTRY(tqt5150_readStatusByte_Q)
-FAKE_ENTRY(tqt5150_cmd)
-FAKE_ENTRY(tqt5150_cmdInt)
-FAKE_ENTRY(tqt5150_cmdReal)
-FAKE_ENTRY(tqt5150_cmdInt16_Q)
-FAKE_ENTRY(tqt5150_cmdInt32_Q)
-FAKE_ENTRY(tqt5150_cmdReal64_Q)
-FAKE_ENTRY(tqt5150_cmdString_Q)
-FAKE_ENTRY(tqt5150_measByte_Q)
-FAKE_ENTRY(tqt5150_measWord_Q)
-FAKE_ENTRY(tqt5150_measLword_Q)
-FAKE_ENTRY(tqt5150_measLw64_Q)
-FAKE_ENTRY(tqt5150_measLw96_Q)
-FAKE_ENTRY(tqt5150_sourByte)
-FAKE_ENTRY(tqt5150_sourWord)
-FAKE_ENTRY(tqt5150_sourLword)
-FAKE_ENTRY(tqt5150_sourLw64)
-FAKE_ENTRY(tqt5150_sourLw96)
-FAKE_ENTRY(tqt5150_traceDef)
-FAKE_ENTRY(tqt5150_traceDef_Q)
-FAKE_ENTRY(tqt5150_traceDel)
-FAKE_ENTRY(tqt5150_traceCat_Q)
-FAKE_ENTRY(tqt5150_traceData)
-FAKE_ENTRY(tqt5150_traceData_Q)
-FAKE_ENTRY(tqt5150_measByteTrace)
-FAKE_ENTRY(tqt5150_measWordTrace)
-FAKE_ENTRY(tqt5150_measLwordTrace)
-FAKE_ENTRY(tqt5150_measLw64Trace)
-FAKE_ENTRY(tqt5150_measLw96Trace)
-FAKE_ENTRY(tqt5150_sourByteTrace)
-FAKE_ENTRY(tqt5150_sourWordTrace)
-FAKE_ENTRY(tqt5150_sourLwordTrace)
-FAKE_ENTRY(tqt5150_sourLw64Trace)
-FAKE_ENTRY(tqt5150_sourLw96Trace)
+#define FAKE_ENTRY(ret, name, params, member) \
+    int tqt5150_##name(void) {                \
+        return -1073807360;                   \
+    }
+
+TQT5150_ENTRY_POINTS(FAKE_ENTRY)

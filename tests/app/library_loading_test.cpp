@@ -1,5 +1,10 @@
 // Loading the VISA and driver libraries at start-up, and the command-line options.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
 
 #include "instrument/discovery.h"
 #include "instrument/shared_library.h"
@@ -77,6 +82,26 @@ TEST(StartUp, VisaLibraryLackingAnEntryPointCountsAsMissing) {
     CAppFixture f;
     f.Start(SFP_FAKE_VISA_PARTIAL);
     EXPECT_EQ(f.Messages(), std::vector<std::string>{kMsg27});
+}
+
+TEST(StartUp, FifoNamedAsALibraryCountsAsMissingInsteadOfBlocking) {
+    // dlopen() used to wait for ever for a writer on the FIFO.
+    const std::string fifo = testing::TempDir() + "library_fifo_" + std::to_string(getpid()) + ".so";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    CSharedLibrary library;
+    EXPECT_FALSE(library.Load(fifo));
+    EXPECT_EQ(library.LastError(), fifo + ": not a regular file");
+    {
+        CAppFixture f;
+        f.Start(fifo.c_str());
+        EXPECT_EQ(f.Messages(), std::vector<std::string>{kMsg27});
+    }
+    {
+        CAppFixture f;
+        f.Start(SFP_FAKE_VISA, fifo.c_str());
+        EXPECT_EQ(f.Messages(), std::vector<std::string>{kMsg28});
+    }
+    unlink(fifo.c_str());
 }
 
 TEST(StartUp, WithVisaButWithoutDriverShowsMessage28) {

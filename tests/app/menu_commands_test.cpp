@@ -57,11 +57,20 @@ TEST(MenuCommands, EveryCommandRunsWithoutAnErrorMessage) {
     EXPECT_TRUE(p.MessageBoxTexts().empty());
 }
 
-TEST(MenuCommands, HelpIndexCommandOpensTheHelpToo) {
+TEST(MenuCommands, HelpIndexCommandAndF1OpenTheHelpToo) {
     CAppFixture f;
     CSfpApp& app = f.Start();
     app.GetMainWnd()->SendMessage(WM_COMMAND, MAKEWPARAM(ID_HELP_INDEX, 0), 0);
     EXPECT_EQ(f.presenter->HelpRequests().size(), 1u);
+    // F1 wherever the focus is in the panel, the same as Help Contents; not with Ctrl.
+    ASSERT_TRUE(f.presenter->FocusControl(IDC_DELAY));
+    f.presenter->PressKey(VK_F1);
+    ASSERT_EQ(f.presenter->HelpRequests().size(), 2u);
+    EXPECT_NE(f.presenter->HelpRequests()[1].find("index.html"), std::string::npos);
+    f.presenter->HoldCtrl();
+    f.presenter->PressKey(VK_F1);
+    f.presenter->ReleaseModifiers();
+    EXPECT_EQ(f.presenter->HelpRequests().size(), 2u);
 }
 
 TEST(MenuCommands, SelfTestFailureIsReportedWithoutAResultBox) {

@@ -189,6 +189,36 @@ TEST(ScenarioRunner, ScpiLinesFailPlainlyOnTheNonLivePanel) {
             << line;
 }
 
+// The lines added for failure paths fail plainly: malformed module lines say their usage, a
+// module line without a live module says why, and the dialog and file checks name what they saw.
+TEST(ScenarioRunner, ModuleDialogTextAndNoFileLinesFailPlainly) {
+    for (const char* line : {"module fault\n", "module fault bogus\n", "module fault error 0\n",
+                             "module fault delay 70000\n", "module fault noreply 1 2\n",
+                             "module input 12 5\n", "module input 0 256\n", "module flag 0 2\n",
+                             "module selftest x\n", "module trace-size 0\n"})
+        EXPECT_NE(RunScenario(std::string(kStart) + line).log.find("4: usage: module "), std::string::npos)
+            << line;
+    EXPECT_EQ(RunScenario(std::string(kStart) + "module fault none\n").log,
+              "test.scn:4: module: the instrument is not live, so no module receives commands\n");
+    EXPECT_EQ(RunScenario(std::string(kStart) + "expect dialog-text \"x\"\n").log,
+              "test.scn:4: expect dialog-text: no dialog is open\n");
+    const SRun about = RunScenario(std::string(kStart) +
+                                   "menu Help About...\n"
+                                   "expect dialog-text \"About Corvant T5150 Digital I/O\"\n"
+                                   "expect dialog-text \"VERSION: A.02.02\"\n"
+                                   "expect dialog-text \"OK\"\n"
+                                   "answer ok\n");
+    EXPECT_NE(about.log.find("7: expect dialog-text: expected \"OK\", got \"About Corvant T5150 Digital I/O\", "),
+              std::string::npos)
+        << about.log;
+    const std::string path = testing::TempDir() + "sfp_scenario_nofile_" + std::to_string(getpid());
+    EXPECT_TRUE(RunScenario(std::string(kStart) + "expect no-file " + path + "\n").ok);
+    std::ofstream(path) << "x";
+    EXPECT_EQ(RunScenario(std::string(kStart) + "expect no-file " + path + "\n").log,
+              "test.scn:4: expect no-file " + path + ": expected no such file, got a file\n");
+    std::remove(path.c_str());
+}
+
 TEST(ModuleCommandLog, DropsOnlyTheAppendedStatusQuery) {
     EXPECT_EQ(CModuleCommandLog::WithoutStatusQuery("DIG:CONT0 1;*STB?"), "DIG:CONT0 1");
     EXPECT_EQ(CModuleCommandLog::WithoutStatusQuery("*STB?"), "*STB?");

@@ -178,3 +178,141 @@ TEST_F(FrameworkTest, ChildWindowsMoveAndResizeInTheirParent) {
 
 }  // namespace
 }  // namespace fwtest
+
+namespace fwtest {
+namespace {
+
+// Each clipboard key of a focused edit holding "0x12" with "12" selected: what the field and
+// the clipboard hold afterwards (the clipboard starts with "AB").
+TEST_F(FrameworkTest, EditClipboardKeys) {
+    struct Case {
+        const char* name;
+        bool ctrl;
+        bool shift;
+        UINT key;
+        const char* text;
+        const char* clipboard;
+    };
+    const Case cases[] = {
+        {"Ctrl+C", true, false, 'C', "0x12", "12"},
+        {"Ctrl+Insert", true, false, VK_INSERT, "0x12", "12"},
+        {"Ctrl+X", true, false, 'X', "0x", "12"},
+        {"Shift+Delete", false, true, VK_DELETE, "0x", "12"},
+        {"Ctrl+V", true, false, 'V', "0xAB", "AB"},
+        {"Shift+Insert", false, true, VK_INSERT, "0xAB", "AB"},
+    };
+    OpenDialog();
+    CEdit* edit = Item<CEdit>(kEdit);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        headless->SetSelectionText(ClipboardKind::Clipboard, "AB");
+        edit->SetWindowText("0x12");
+        headless->FocusControl(kEdit);
+        edit->SetSel(2, 4);
+        headless->SetModifiers({.shift = c.shift, .ctrl = c.ctrl});
+        headless->PressKey(c.key);
+        headless->ReleaseModifiers();
+        EXPECT_EQ(edit->GetWindowText(), c.text);
+        EXPECT_EQ(headless->SelectionText(ClipboardKind::Clipboard), c.clipboard);
+    }
+    // Ctrl+A selects everything and offers it as the primary selection; nothing is typed.
+    headless->HoldCtrl();
+    headless->PressKey('A');
+    headless->ReleaseModifiers();
+    int s = 0, e = 0;
+    edit->GetSel(s, e);
+    EXPECT_EQ(s, 0);
+    EXPECT_EQ(e, 4);
+    EXPECT_EQ(headless->SelectionText(ClipboardKind::Primary), "0xAB");
+    EXPECT_EQ(edit->GetWindowText(), "0xAB");
+}
+
+// A paste is typing: one line, no control characters, cut at the limit with EN_MAXTEXT and a
+// beep, and one EN_UPDATE / EN_CHANGE pair for the parent's filter.
+TEST_F(FrameworkTest, EditPasteIsFilteredLikeTyping) {
+    OpenDialog();
+    CEdit* edit = Item<CEdit>(kEdit);
+    edit->SetLimitText(4);
+    headless->FocusControl(kEdit);
+    dialog->events.clear();
+    headless->SetSelectionText(ClipboardKind::Clipboard, "1\t23456\nsecond line");
+    headless->HoldCtrl();
+    headless->PressKey('V');
+    headless->ReleaseModifiers();
+    EXPECT_EQ(edit->GetWindowText(), "1234");
+    EXPECT_EQ(headless->Beeps(), 1);
+    EXPECT_TRUE(dialog->CountOf("command", kEdit, EN_MAXTEXT));
+    EXPECT_EQ(std::count(dialog->events.begin(), dialog->events.end(),
+                         TestDialog::Event{"command", kEdit, EN_CHANGE}),
+              1);
+    // Nothing on the clipboard: nothing happens.
+    headless->SetSelectionText(ClipboardKind::Clipboard, std::nullopt);
+    headless->HoldShift();
+    headless->PressKey(VK_INSERT);
+    headless->ReleaseModifiers();
+    EXPECT_EQ(edit->GetWindowText(), "1234");
+    // A read-only edit copies but neither cuts nor pastes.
+    edit->ModifyStyle(0, ES_READONLY);
+    headless->SetSelectionText(ClipboardKind::Clipboard, "9");
+    edit->SetSel(0, 2);
+    headless->HoldCtrl();
+    headless->PressKey('X');
+    headless->PressKey('V');
+    headless->PressKey('C');
+    headless->ReleaseModifiers();
+    EXPECT_EQ(edit->GetWindowText(), "1234");
+    EXPECT_EQ(headless->SelectionText(ClipboardKind::Clipboard), "12");
+}
+
+// Selecting with the mouse offers the primary selection; the middle button pastes it at the
+// point in another field, which takes the focus.
+TEST_F(FrameworkTest, MouseSelectionIsPrimaryAndMiddleButtonPastesIt) {
+    OpenDialog();
+    CEdit* from = Item<CEdit>(kEdit);
+    CEdit* to = Item<CEdit>(kEdit2);
+    from->SetWindowText("WWWW");
+    to->SetWindowText("ab");
+    headless->MouseDown(*from, {3, 5});
+    headless->MouseMove(*from, {from->GetClientRect().right - 3, 5});
+    headless->MouseUp(*from, {from->GetClientRect().right - 3, 5});
+    EXPECT_EQ(headless->SelectionText(ClipboardKind::Primary), "WWWW");
+    EXPECT_FALSE(headless->SelectionText(ClipboardKind::Clipboard).has_value());
+    headless->Click(*to, {to->GetClientRect().right - 3, 5}, MouseButton::Middle);
+    EXPECT_EQ(headless->FocusedControlId(), kEdit2);
+    EXPECT_EQ(to->GetWindowText(), "abWWWW");
+}
+
+// A held spin arrow steps once at the press, again after the repeat delay, then once per
+// repeat interval while the pointer stays on it; none after the release.
+TEST_F(FrameworkTest, HeldScrollArrowRepeatsOnTheVirtualClock) {
+    OpenDialog();
+    CScrollBar* bar = Item<CScrollBar>(kBar);
+    const CPoint up = bar->PointOf(CScrollBar::Part::UpArrow);
+    auto lineUps = [&] {
+        return std::count(dialog->scrolls.begin(), dialog->scrolls.end(),
+                          std::pair<UINT, UINT>{SB_LINEUP, 0});
+    };
+    headless->MouseDown(*bar, up);
+    EXPECT_EQ(lineUps(), 1);
+    headless->AdvanceTime(std::chrono::milliseconds(CScrollBar::kRepeatDelayMs - 1));
+    EXPECT_EQ(lineUps(), 1);
+    headless->AdvanceTime(std::chrono::milliseconds(1));
+    EXPECT_EQ(lineUps(), 2);
+    headless->AdvanceTime(std::chrono::milliseconds(CScrollBar::kRepeatIntervalMs * 4));
+    EXPECT_EQ(lineUps(), 6);
+    // Off the arrow: no steps; back on it: steps again.
+    headless->MouseMove(*bar, bar->PointOf(CScrollBar::Part::DownArrow));
+    headless->AdvanceTime(std::chrono::milliseconds(CScrollBar::kRepeatIntervalMs * 3));
+    EXPECT_EQ(lineUps(), 6);
+    headless->MouseMove(*bar, up);
+    headless->AdvanceTime(std::chrono::milliseconds(CScrollBar::kRepeatIntervalMs));
+    EXPECT_EQ(lineUps(), 7);
+    headless->MouseUp(*bar, up);
+    EXPECT_FALSE(app.NextTimerDue().has_value());
+    headless->AdvanceTime(std::chrono::seconds(2));
+    EXPECT_EQ(lineUps(), 7);
+    EXPECT_EQ(dialog->scrolls.back().first, static_cast<UINT>(SB_ENDSCROLL));
+}
+
+}  // namespace
+}  // namespace fwtest

@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
+#include <string>
 
 #include "framework/dialog_template.h"
+#include "framework/popup_placement.h"
 #include "framework/system_colours.h"
+#include "framework/ui_scale.h"
 
 namespace {
 
@@ -52,10 +56,87 @@ TEST(ColourTest, ColorRefIsBlueGreenRed) {
     EXPECT_EQ(GetSysColor(COLOR_BTNHIGHLIGHT), 0xFFFFFFu);
 }
 
-TEST(DialogUnitTest, ConvertWithBaseUnitsSixAndThirteen) {
-    EXPECT_EQ(MapDialogRect({0, 0, 177, 173}).Size(), CSize(265, 281));
-    EXPECT_EQ(MapDialogRect({4, 30, 169, 138}), CRect(6, 48, 259, 273));
-    EXPECT_EQ(MapDialogRect({232 - 232, 0, 232, 92}).Size(), CSize(348, 149));
+// Each coordinate converts on its own and rounds half away from zero, as the classic
+// conversion does: 177 units are 265.5 pixels, shown as 266.
+TEST(DialogUnitTest, ConvertWithBaseUnitsSixAndThirteenRounded) {
+    struct Case {
+        int units, x, y;
+    } const cases[] = {{0, 0, 0},      {1, 2, 2},       {2, 3, 3},    {3, 5, 5},   {12, 18, 20},
+                       {70, 105, 114}, {177, 266, 288}, {-1, -2, -2}, {-3, -5, -5}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(DialogUnitsToPixelsX(c.units), c.x) << c.units;
+        EXPECT_EQ(DialogUnitsToPixelsY(c.units), c.y) << c.units;
+    }
+    EXPECT_EQ(MapDialogRect({0, 0, 177, 173}).Size(), CSize(266, 281));
+    EXPECT_EQ(MapDialogRect({4, 30, 169, 138}), CRect(6, 49, 260, 273));
+    EXPECT_EQ(MapDialogRect({232 - 232, 0, 232, 92}).Size(), CSize(348, 150));
+}
+
+// SFP_SCALE first, then GDK_SCALE, then Xft.dpi / 96, else 1; a bad SFP_SCALE is explained.
+TEST(UiScaleTest, SourcesInOrderWithRangesAndWarnings) {
+    using S = std::optional<std::string>;
+    struct Case {
+        S sfp, gdk, dpi;
+        double scale;
+        bool warns;
+    } const cases[] = {
+        {{}, {}, {}, 1.0, false},
+        {S("2"), S("3"), S("288"), 2.0, false},
+        {S("1.5"), {}, {}, 1.5, false},
+        {S("4"), {}, {}, 4.0, false},
+        {S("0.5"), S("2"), {}, 2.0, true},
+        {S("5"), {}, {}, 1.0, true},
+        {S("two"), {}, S("192"), 2.0, true},
+        {S("2x"), {}, {}, 1.0, true},
+        {S("nan"), {}, {}, 1.0, true},
+        {{}, S("2"), S("96"), 2.0, false},
+        {{}, S("8"), S("144"), 1.5, false},
+        {{}, {}, S("192"), 2.0, false},
+        {{}, {}, S("72"), 1.0, false},
+        {{}, {}, S("96"), 1.0, false},
+        {{}, {}, S("1000"), 4.0, false},
+        {{}, {}, S("bad"), 1.0, false},
+    };
+    for (const Case& c : cases) {
+        std::string warning;
+        EXPECT_DOUBLE_EQ(ResolveUiScale({c.sfp, c.gdk, c.dpi}, &warning), c.scale)
+            << c.sfp.value_or("-") << " " << c.gdk.value_or("-") << " " << c.dpi.value_or("-");
+        EXPECT_EQ(!warning.empty(), c.warns) << warning;
+        if (c.warns) {
+            EXPECT_NE(warning.find(*c.sfp), std::string::npos) << warning;
+        }
+    }
+}
+
+// Below the anchor when it fits, above when only that fits, else the larger side, cut; always
+// moved left to stay on the screen.
+TEST(PopupPlacementTest, BelowAboveAndScreenEdges) {
+    const CRect screen(0, 0, 1024, 768);
+    struct Case {
+        CRect anchor;
+        CSize size;
+        CRect placed;
+    } const cases[] = {
+        {{100, 100, 200, 120}, {100, 80}, {100, 120, 200, 200}},    // below
+        {{100, 700, 200, 720}, {100, 80}, {100, 620, 200, 700}},    // no room below: above
+        {{100, 668, 200, 688}, {100, 80}, {100, 688, 200, 768}},    // just fits below
+        {{980, 100, 1080, 120}, {100, 80}, {924, 120, 1024, 200}},  // right edge: moved left
+        {{-30, 100, 70, 120}, {100, 80}, {0, 120, 100, 200}},       // left edge: moved right
+        {{100, 300, 200, 320}, {100, 900}, {100, 320, 200, 768}},   // room on neither: below, cut
+        {{100, 600, 200, 620}, {100, 900}, {100, 0, 200, 600}},     // more room above: cut
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PlacePopup(c.anchor, c.size, screen), c.placed)
+            << c.anchor.left << "," << c.anchor.top;
+    }
+}
+
+TEST(UiScaleTest, LogicalAndDevicePixels) {
+    EXPECT_EQ(ToDevice(266, 2.0), 532);
+    EXPECT_EQ(ToDevice(301, 1.5), 452);
+    EXPECT_EQ(ToDeviceCover(CRect(1, 1, 3, 3), 1.5), CRect(1, 1, 5, 5));
+    EXPECT_EQ(ToLogical(5, 2.0), 2);
+    EXPECT_EQ(ToLogical(-1, 2.0), -1);
 }
 
 // The framed-text edge: a 2-pixel pen along the rectangle's border shows one pixel inside.

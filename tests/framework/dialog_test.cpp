@@ -8,7 +8,7 @@ namespace {
 
 TEST_F(FrameworkTest, TemplateBuildsEveryControlKindInDialogUnits) {
     OpenDialog();
-    EXPECT_EQ(dialog->GetClientRect(), CRect(0, 0, 265, 281));
+    EXPECT_EQ(dialog->GetClientRect(), CRect(0, 0, 266, 281));
     EXPECT_EQ(dialog->GetWindowRectInParent().TopLeft(), CPoint(0, 0));
     ASSERT_NE(Item<CStatic>(kLabel), nullptr);
     ASSERT_NE(Item<CStatic>(kFrame), nullptr);
@@ -18,8 +18,8 @@ TEST_F(FrameworkTest, TemplateBuildsEveryControlKindInDialogUnits) {
     ASSERT_NE(Item<CScrollBar>(kBar), nullptr);
     ASSERT_NE(Item<CButton>(kOwnerDraw), nullptr);
     EXPECT_TRUE(Item<CButton>(kOwnerDraw)->IsOwnerDraw());
-    // x 8 -> 12, y 20 -> 32, right 68 -> 102, bottom 32 -> 52.
-    EXPECT_EQ(Item<CEdit>(kEdit)->GetWindowRectInParent(), CRect(12, 32, 102, 52));
+    // x 8 -> 12, y 20 -> 32.5 -> 33, right 68 -> 102, bottom 32 -> 52.
+    EXPECT_EQ(Item<CEdit>(kEdit)->GetWindowRectInParent(), CRect(12, 33, 102, 52));
     EXPECT_EQ(Item<CComboBox>(kList)->GetCount(), 4);
     EXPECT_FALSE(Item<CEdit>(kHiddenEdit)->IsWindowVisible());
     EXPECT_EQ(Item<CStatic>(kPicture)->GetBitmap().Width(), 30);
@@ -565,8 +565,8 @@ TEST_F(FrameworkTest, MessageBoxInsideAModalDialogStacksAndUnwinds) {
         }
     };
     headless->QueueModalAnswer(ModalAnswer::Do([&](CHeadlessPresenter& h, CDialog& d) {
-        EXPECT_EQ(d.GetWindowRect().TopLeft(), frame->GetWindowRect().TopLeft() + CPoint(51, 35));
-        EXPECT_EQ(d.GetClientRect().Size(), CSize(348, 149));
+        EXPECT_EQ(d.GetWindowRect().TopLeft(), frame->GetWindowRect().TopLeft() + CPoint(51, 36));
+        EXPECT_EQ(d.GetClientRect().Size(), CSize(348, 150));
         const std::string path = ::testing::TempDir() + "framework_about.png";
         EXPECT_TRUE(h.SavePng(d, path));
         h.PressKey(VK_ESCAPE);

@@ -135,31 +135,119 @@ TEST(RuntimeClass, KindOfChecksFollowTheClassTree) {
 namespace fwtest {
 namespace {
 
-TEST_F(MenuTest, OpenMenuAndOpenListAreDrawnOverTheWindow) {
+// An open list and an open menu are native popup windows of their own, placed on the desktop
+// below their control; the main window's pixels stay the window's.
+TEST_F(MenuTest, OpenListAndMenuArePopupWindows) {
     OpenDialog();
-    ASSERT_TRUE(headless->ClickControl(kList));
     CComboBox* list = Item<CComboBox>(kList);
+    const COLORREF under =
+        headless->PixelAt(*cmd, list->RectInTopLevel().BottomRight() -
+                                    cmd->ClientOriginInTopLevel() + CPoint(-20, 10));
+    ASSERT_TRUE(headless->ClickControl(kList));
     ASSERT_TRUE(list->GetDroppedState());
-    const CRect dropped = list->DroppedRectInTopLevel();
-    EXPECT_EQ(dropped.top, list->RectInTopLevel().bottom);
-    EXPECT_EQ(list->EntryAt(CPoint(dropped.left + 5, dropped.top + 3)), 0);
-    EXPECT_TRUE(headless->SavePng(*cmd, ::testing::TempDir() + "framework_open_list.png"));
-    // A click elsewhere closes the list and is not passed on.
+    const HeadlessWindow* popup = headless->Window(app.PopupNativeId(list));
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->role, WindowRole::Popup);
+    const CRect box = list->GetWindowRect();
+    const int ih = CDC::MeasureFont(*dialog->GetFont()).height;
+    EXPECT_EQ(popup->screenRect, CRect(box.left, box.bottom, box.right, box.bottom + 4 * ih + 2));
+    EXPECT_EQ(headless->PixelAt(*cmd, list->RectInTopLevel().BottomRight() -
+                                          cmd->ClientOriginInTopLevel() + CPoint(-20, 10)),
+              under);
+    EXPECT_TRUE(headless->SavePng(*cmd, ::testing::TempDir() + "framework_open_list.png", true));
+    // A click elsewhere closes the list (its window goes) and is not passed on.
+    const NativeWindowId id = app.PopupNativeId(list);
     dialog->events.clear();
     headless->ClickControl(kPush);
     EXPECT_FALSE(list->GetDroppedState());
+    EXPECT_EQ(headless->Window(id), nullptr);
     EXPECT_FALSE(dialog->CountOf("command", kPush, BN_CLICKED));
+    // Entries are chosen in the popup window.
+    ASSERT_TRUE(headless->ChooseListIndex(kList, 2)) << headless->FailureReason();
+    EXPECT_EQ(list->GetCurSel(), 2);
+    EXPECT_EQ(app.PopupNativeId(list), 0u);
+
     headless->Click(*cmd, cmd->PopupTitleRect(1).CenterPoint() - cmd->ClientOriginInTopLevel());
     ASSERT_TRUE(cmd->IsMenuOpen());
-    const CRect item = cmd->PopupItemRect(1, 0);
-    headless->MouseMove(*cmd, item.CenterPoint() - cmd->ClientOriginInTopLevel());
-    EXPECT_TRUE(headless->SavePng(*cmd, ::testing::TempDir() + "framework_open_menu.png"));
-    // The popup lies over the dialog: its pixels are the menu's, not the dialog's.
-    EXPECT_EQ(
-        headless->PixelAt(*cmd, item.CenterPoint() - cmd->ClientOriginInTopLevel() + CPoint(30, 0)),
-        GetSysColor(COLOR_HIGHLIGHT));
+    const HeadlessWindow* menu = headless->Window(app.PopupNativeId(cmd));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->screenRect.top, cmd->GetWindowRect().top + CFrameWnd::kMenuBarHeight - 1);
+    EXPECT_TRUE(headless->SavePng(*cmd, ::testing::TempDir() + "framework_open_menu.png", true));
     headless->PressKey(VK_ESCAPE);
     EXPECT_FALSE(cmd->IsMenuOpen());
+    EXPECT_EQ(app.PopupNativeId(cmd), 0u);
+    // The program losing the keyboard closes an open list.
+    ASSERT_TRUE(headless->ClickControl(kList));
+    InputEvent lost;
+    lost.type = InputType::Deactivated;
+    app.DispatchInput(*cmd, lost);
+    EXPECT_FALSE(list->GetDroppedState());
+    EXPECT_EQ(app.PopupNativeId(list), 0u);
+}
+
+// Near the bottom of the desktop the list opens upwards; with more entries than the template's
+// height allows it shows whole entries and a scroll bar, scrolled with the mouse.
+TEST_F(MenuTest, ListOpensUpwardsAndScrollsItsEntries) {
+    OpenDialog();
+    CComboBox* list = Item<CComboBox>(kList);
+    for (int i = 0; i < 16; ++i) list->AddString("Entry " + std::to_string(i));
+    cmd->SetWindowPos(nullptr, 311, 768 - 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    ASSERT_TRUE(headless->ChooseListIndex(kList, 17)) << headless->FailureReason();
+    EXPECT_EQ(list->GetCurSel(), 17);
+    ASSERT_TRUE(headless->ClickControl(kList));
+    const HeadlessWindow* popup = headless->Window(app.PopupNativeId(list));
+    ASSERT_NE(popup, nullptr);
+    const int ih = CDC::MeasureFont(*dialog->GetFont()).height;
+    // 60 units are 98 pixels, less the 20-pixel box: five whole entries.
+    EXPECT_EQ(popup->screenRect.bottom, list->GetWindowRect().top);
+    EXPECT_EQ(popup->screenRect.Height(), 5 * ih + 2);
+    EXPECT_EQ(list->VisibleCount(), 5);
+    EXPECT_FALSE(list->ListScrollDownRect().IsRectEmpty());
+    ASSERT_TRUE(headless->ClickInPopup(*list, list->ListScrollUpRect().CenterPoint()));
+    EXPECT_EQ(list->TopIndex(), 12);
+    headless->PressKey(VK_ESCAPE);
+    EXPECT_FALSE(list->GetDroppedState());
+    ASSERT_TRUE(headless->ChooseListIndex(kList, 0)) << headless->FailureReason();
+    EXPECT_EQ(list->GetCurSel(), 0);
+    list->ShowWindow(SW_HIDE);
+    EXPECT_FALSE(headless->ChooseListIndex(kList, 1));
+    EXPECT_NE(headless->FailureReason().find("not shown"), std::string::npos);
+}
+
+class ScaledTest : public FrameworkTest {
+  protected:
+    double Scale() const override { return 2.0; }
+};
+
+// At scale 2 the surface has twice the pixels, edges land on the doubled coordinates and text
+// is drawn at the finer resolution, not doubled from a 1x picture.
+TEST_F(ScaledTest, SurfacesDrawTwiceAsFineAndInputStaysLogical) {
+    OpenDialog();
+    EXPECT_EQ(cairo_image_surface_get_width(frame->GetSurface()), 2 * 402);
+    EXPECT_EQ(cairo_image_surface_get_height(frame->GetSurface()), 2 * 404);
+    auto device = [&](int x, int y) {
+        cairo_surface_t* s = frame->GetSurface();
+        cairo_surface_flush(s);
+        const auto* row = reinterpret_cast<const std::uint32_t*>(
+            cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s));
+        return row[x] & 0xFFFFFF;
+    };
+    CWnd* owner = dialog->GetDlgItem(kOwnerDraw);
+    const CRect r = owner->RectInTopLevel();
+    headless->PixelAt(*owner, CPoint(0, 0));  // paints what is pending
+    EXPECT_EQ(device(2 * r.left, 2 * r.top + 4), 0x00FF00u);
+    EXPECT_NE(device(2 * r.left - 1, 2 * r.top + 4), 0x00FF00u);
+    const CRect label = dialog->GetDlgItem(kCentred)->RectInTopLevel();
+    bool finer = false;
+    for (int y = 2 * label.top; y < 2 * label.bottom && !finer; y += 2) {
+        for (int x = 2 * label.left; x < 2 * label.right && !finer; x += 2) {
+            finer = device(x, y) != device(x + 1, y) || device(x, y) != device(x, y + 1);
+        }
+    }
+    EXPECT_TRUE(finer);
+    ASSERT_TRUE(headless->ClickControl(kOwnerDraw));
+    EXPECT_TRUE(headless->ChooseListIndex(kList, 3)) << headless->FailureReason();
+    EXPECT_TRUE(headless->SavePng(*frame, ::testing::TempDir() + "framework_scaled.png"));
 }
 
 }  // namespace

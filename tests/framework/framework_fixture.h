@@ -141,8 +141,11 @@ class TestApp : public CWinApp {
 
 class FrameworkTest : public ::testing::Test {
   protected:
+    // The UI scale the presenter gives (a fixture for scaled drawing overrides it).
+    virtual double Scale() const { return 1.0; }
+
     void SetUp() override {
-        auto presenter = std::make_unique<CHeadlessPresenter>();
+        auto presenter = std::make_unique<CHeadlessPresenter>(CSize(1024, 768), Scale());
         headless = presenter.get();
         app.SetPresenter(std::move(presenter));
         app.SetDialogBkColor(RGB(192, 192, 192), RGB(0, 0, 0));

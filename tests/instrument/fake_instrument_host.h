@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,7 +21,10 @@ public:
             --failAllocations;
             return nullptr;
         }
-        return CInstrumentHost::AllocateTraceBytes(count);
+        auto bytes = CInstrumentHost::AllocateTraceBytes(count);
+        // Stands for memory that holds whatever it held before.
+        if (bytes && leftoverByte >= 0) std::fill_n(bytes.get(), count, static_cast<unsigned char>(leftoverByte));
+        return bytes;
     }
 
     void MessageBox(const std::string& text) override { messages.push_back(text); }
@@ -33,6 +37,7 @@ public:
 
     CTraceBuffer traceBuffer;
     int failAllocations = 0;             // the next N allocations return null
+    int leftoverByte = -1;               // 0..255: what new allocations hold before use
     std::vector<int> allocationRequests;  // every size asked for, in order
     std::vector<std::string> messages;    // every message box text, in order
     short model = 5150;

@@ -83,6 +83,15 @@ TEST_F(TraceHelpers, ResetAllocatesOneByte) {
     EXPECT_EQ(host.allocationRequests, std::vector<int>({1}));
 }
 
+TEST_F(TraceHelpers, NewTraceBytesAreDefinedWhateverTheMemoryHeld) {
+    host.leftoverByte = 0xA5;
+    in.ResetState();
+    EXPECT_EQ(host.traceBuffer.Get(0), 0);
+    in.traceSize = 100;
+    in.AllocateTraceBuffer();
+    for (int i = 0; i < 100; ++i) ASSERT_EQ(host.traceBuffer.Get(i), 0) << "byte " << i;
+}
+
 TEST_F(TraceHelpers, AllocateTraceBufferGivesTraceSizeBytes) {
     in.traceSize = 32000;
     in.AllocateTraceBuffer();
@@ -244,6 +253,19 @@ TEST(ParseHexDigits, Table) {
 }
 
 // ---- NextCatalogEntry ----
+
+TEST(CatalogListsName, WholeEntriesOnly) {
+    const std::string catalog = "\"ALPHA\",\"RAMP1\",\"B\"";
+    const struct {
+        const char* name;
+        bool listed;
+    } cases[] = {{"ALPHA", true}, {"ALP", false}, {"RAMP", false}, {"RAMP1", true},
+                 {"B", true},     {"LPHA", false}, {"", false},    {"\"", false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(CInstrument::CatalogListsName(catalog, c.name), c.listed) << c.name;
+    }
+    EXPECT_FALSE(CInstrument::CatalogListsName("", "ALPHA"));
+}
 
 TEST(NextCatalogEntry, TwoNames) {
     std::string catalog = "\"ALPHA\",\"BETA\"";

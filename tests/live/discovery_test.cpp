@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -16,6 +17,9 @@
 #include "instrument/visa_library.h"
 #include "sim/module.h"
 #include "tests/instrument/fake_instrument_host.h"
+#ifdef T5150_SIM_PATH
+#include "tests/visa/vxi11_simulator.h"
+#endif
 #include "visa/sim_access.h"
 
 using ::testing::Contains;
@@ -229,6 +233,31 @@ TEST_F(DiscoveryTest, WrongVxiCodesAreSkipped) {
     EXPECT_EQ(site.record.modelCode, 0x516);
 }
 
+// A resource that VISA opens only with a warning is skipped, and its session is closed during
+// the search (the VISA trace logs every open and close).
+TEST_F(DiscoveryTest, ResourceOpenedWithAWarningIsSkippedAndItsSessionClosed) {
+    const std::string tracePath = "/tmp/sfp-discovery-trace-" + std::to_string(getpid());
+    setenv("SFP_VISA_TRACE", tracePath.c_str(), 1);
+    Bus(std::string("VXI0::1::INSTR fail=npresent") + kModule + "\n" + "VXI0::2::INSTR" + kModule + "2\n");
+    Search();
+    unsetenv("SFP_VISA_TRACE");
+    EXPECT_TRUE(Live());
+    EXPECT_EQ(site.record.resourceName, "VXI0::2::INSTR");
+    std::ifstream trace(tracePath);
+    std::vector<std::string> warned;
+    std::vector<std::string> closed;
+    for (std::string line; std::getline(trace, line);) {
+        const auto hash = line.find(" #");
+        if (hash == std::string::npos) continue;
+        const std::string session = line.substr(hash + 1, line.find(' ', hash + 1) - hash - 1);
+        if (line.find("-- open VXI0::1::INSTR") != std::string::npos) warned.push_back(session);
+        if (line.find("-- close") != std::string::npos) closed.push_back(session);
+    }
+    unlink(tracePath.c_str());
+    ASSERT_FALSE(warned.empty());
+    for (const std::string& session : warned) EXPECT_THAT(closed, Contains(session));
+}
+
 TEST_F(DiscoveryTest, SlashAOpensTheNamedResourceWithoutSearch) {
     Bus(std::string("GPIB-VXI0::24::INSTR slot=4") + kModule + "\n" + "VXI0::8::INSTR" + kModule + "2\n");
     Search("/a  gpib-vxi0::24::instr -x");
@@ -292,3 +321,32 @@ TEST(DiscoveryRules, OptionAndIdentityHelpers) {
 }
 
 }  // namespace
+
+#ifdef T5150_SIM_PATH
+// A module behind a LAN/GPIB gateway: the bus names it VXI0::40, and VXI-11 carries the search's
+// attribute reads' resource and every live operation to t5150-sim --vxi11.
+TEST_F(DiscoveryTest, ModuleBehindAVxi11GatewayIsFoundAndDriven) {
+    Vxi11Simulator gateway;
+    ASSERT_NE(gateway.PortmapperPort(), 0);
+    ScopedPortmapperPort portmapper(gateway.PortmapperPort());
+    Bus("VXI0::40::INSTR manf=0xF5C model=0x515 slot=5 backend=vxi11:127.0.0.1:gpib0,9,24\n");
+    Search();
+    ASSERT_TRUE(Live());
+    EXPECT_EQ(site.record.resourceName, "VXI0::40::INSTR");
+    EXPECT_EQ(site.record.slot, 5);
+    EXPECT_EQ(site.record.intfType, 2);
+    instrument->SetDataPolarity(1);
+    instrument->dataPolarity[0] = 0;
+    EXPECT_EQ(instrument->GetDataPolarity(1), 1) << "read back from the module";
+    std::string result;
+    instrument->SelfTest(result);
+    EXPECT_EQ(result, "0, Self test passed");
+    instrument->DeviceClear();
+    EXPECT_EQ(instrument->ReadStatusByte(), 0);
+    int code = -1;
+    std::string message;
+    instrument->ErrorQuery(code, message);
+    EXPECT_EQ(code, 0) << message;
+    instrument.reset();  // closes the link while the gateway still runs
+}
+#endif

@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
 
 #include "instrument/io_trace.h"
 #include "tests/live/live_stack.h"
@@ -190,12 +193,37 @@ TEST_F(IoTraceTest, UnopenableFileLeavesTracingOffAndTheInstrumentWorking) {
     EXPECT_FALSE(FileExists("/nonexistent-dir/trace.log"));
 }
 
+TEST_F(IoTraceTest, FifoIsRefusedAtOnceInsteadOfBlockingStartUp) {
+    // Opening a FIFO for writing used to wait for ever for a reader; with a reader, as here, the
+    // trace lines went to it instead of a file. Without one the reason is ENXIO.
+    ASSERT_EQ(mkfifo(tracePath.c_str(), 0600), 0);
+    const int reader = open(tracePath.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    testing::internal::CaptureStderr();
+    CLiveInstrument& live = Traced(tracePath);
+    const std::string said = testing::internal::GetCapturedStderr();
+    close(reader);
+    EXPECT_EQ(said, "I/O trace off: cannot open " + tracePath + ": not a regular file\n");
+    EXPECT_EQ(live.QueryOperationComplete(), 1);
+}
+
 TEST(IoTraceFormatTest, StringsAreQuotedAndEscapedAndUnknownStatusesAreHexOnly) {
     EXPECT_EQ(CIoTrace::Quote("a\"b\\c\n\t\x01\xE9"), "\"a\\\"b\\\\c\\n\\t\\x01\\xE9\"");
     EXPECT_EQ(CIoTrace::StatusText(0x12345678), "0x12345678");
     EXPECT_EQ(CIoTrace::StatusText(VI_ERROR_CONN_LOST), "0xBFFF00A6 VI_ERROR_CONN_LOST");
     EXPECT_EQ(CIoTrace::TimeStamp(std::chrono::system_clock::time_point(std::chrono::microseconds(1'000'000'000'123'456LL))),
               "2001-09-09T01:46:40.123456Z");
+}
+
+// The binding and the log are expanded from one list: each row's member is logged under the
+// row's own name, so two rows never share a member (a member without a row fails the build).
+TEST(IoTraceFormatTest, EveryEntryPointIsLoggedUnderItsOwnName) {
+    const SDriverEntryPoints e;
+#define SFP_EXPECT_OWN_NAME(ret, name, params, member) \
+    EXPECT_STREQ(CIoTrace::EntryName(e, &e.member), "tqt5150_" #name);
+    TQT5150_ENTRY_POINTS(SFP_EXPECT_OWN_NAME)
+#undef SFP_EXPECT_OWN_NAME
+    EXPECT_STREQ(CIoTrace::EntryName(e, &e + 1), "tqt5150_?");
 }
 
 }  // namespace

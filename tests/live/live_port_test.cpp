@@ -3,6 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
+#include <utility>
+
 #include "tests/live/live_stack.h"
 
 using ::testing::ElementsAre;
@@ -241,14 +245,33 @@ TEST_F(LivePortTest, BitOperationsUseTheGroupKeywordAndBitNumber) {
     EXPECT_THAT(stack.Commands(), ElementsAre("MEAS:DIG:DATA0:WORD:BIT9?", "MEAS:DIG:FLAG0?"));
 }
 
+// Every operation refuses a port outside the module before it touches anything: the instrument
+// stays idle, error detection stays on and the shadow data stays as it was.
 TEST_F(LivePortTest, PortOutsideTheModuleIsRefusedWithoutTraffic) {
-    live->currentPort = 12;
+    std::strcpy(live->traceName, "PLAY");
     std::string text;
-    EXPECT_THROW(live->ReadPortData(text), CUserException);
-    EXPECT_THROW(live->SetFlagPolarity(1), CUserException);
-    EXPECT_LT(live->GetLastStatus(), 0);
+    const std::pair<const char*, std::function<void()>> operations[] = {
+        {"ReadPortData", [&] { live->ReadPortData(text); }},
+        {"SetFlagPolarity", [&] { live->SetFlagPolarity(1); }},
+        {"WritePortData", [&] { live->WritePortData("0x5A"); }},
+        {"TransferTrace", [&] { live->TransferTrace(); }},
+    };
+    for (const int port : {12, -1}) {
+        for (const auto& [name, operation] : operations) {
+            live->currentPort = static_cast<short>(port);
+            const auto shadow = live->data;
+            EXPECT_THROW(operation(), CUserException) << name << " on port " << port;
+            EXPECT_LT(live->GetLastStatus(), 0) << name;
+            EXPECT_EQ(live->IsBusy(), 0) << name;
+            EXPECT_EQ(live->detectionSuspended, 0) << name;
+            EXPECT_EQ(live->data, shadow) << name;
+        }
+    }
     EXPECT_THAT(stack.Commands(), IsEmpty());
-    EXPECT_EQ(live->IsBusy(), 0);
+    // The next operation still runs, with the status byte query of error detection.
+    live->currentPort = 0;
+    live->SetFlagPolarity(1);
+    EXPECT_THAT(stack.module->RecordedCommands(), ElementsAre("DIG:FLAG0:POL NEG;*STB?"));
 }
 
 }  // namespace

@@ -73,16 +73,26 @@ TEST_F(LiveTraceTest, ExistingNameDefinesNothingAndFetchesTheModulesBytes) {
     for (const std::string& c : stack.Commands()) EXPECT_EQ(c.find("TRAC:DEF "), std::string::npos) << c;
 }
 
-TEST_F(LiveTraceTest, NameInsideAnotherTracesNameCountsAsExisting) {
-    stack.Send("TRAC:DEF \"WAVEFORM\",4");
-    // Taken for an existing trace, so it is not defined; its size query then fails in the module.
-    EXPECT_THROW(live->SetTraceName("WAVE"), CUserException);
-    EXPECT_EQ(live->GetLastStatus(), kStatusErrorsQueued);
-    int code = 0;
+// The catalogue is searched for whole entries: a name that is only a part of another trace's
+// name is a new trace, for a name and for a size alike.
+TEST_F(LiveTraceTest, NameInsideAnotherTracesNameIsANewTrace) {
+    stack.Send("TRAC:DEF \"ALPHA\",4");
+    stack.Send("TRAC:DEF \"RAMP1\",4");
+    live->traceSize = 3;
+    live->AllocateTraceBuffer();
+    for (const char* name : {"ALP", "RAMP"}) {
+        live->SetTraceName(name);
+        EXPECT_STREQ(live->traceName, name);
+        EXPECT_EQ(stack.Send(std::string("TRAC:DEF? \"") + name + "\"", true), "3\n") << name;
+    }
+    live->SetTraceSize(5);
+    EXPECT_EQ(stack.Send("TRAC:DEF? \"RAMP\"", true), "5\n");
+    EXPECT_EQ(stack.Send("TRAC:DEF? \"RAMP1\"", true), "4\n");
+    EXPECT_THAT(stack.host.messages, IsEmpty());
+    int code = 1;
     std::string message;
     live->ErrorQuery(code, message);
-    EXPECT_EQ(code, -224);  // no such trace
-    EXPECT_EQ(Catalog(), "\"WAVEFORM\"");
+    EXPECT_EQ(code, 0) << message;
 }
 
 TEST_F(LiveTraceTest, FullCatalogueRefusesTheNameWithMessage23) {
@@ -123,6 +133,20 @@ TEST_F(LiveTraceTest, SmallerHostMemoryGivesTheSizeCaution) {
     for (const std::string& c : stack.Commands()) EXPECT_EQ(c.find("TRAC:DATA?"), std::string::npos) << c;
 }
 
+// The host cannot hold the size asked for and the module will not take the host's: no module
+// fault alone reaches this, so it is pinned here rather than in a scenario.
+TEST_F(LiveTraceTest, SizesThatCannotAgreeGiveBothCautionsAndKeepTheSmaller) {
+    live->SetTraceName("AGREE");
+    stack.Send("SIM:TRAC:SIZ 40000");
+    stack.host.failAllocations = 1;
+    live->SetTraceSize(1000);
+    EXPECT_THAT(stack.host.messages,
+                ElementsAre("Insuffiecient Memory", "Caution: Cannot get instrument and computer memory size to agree",
+                            "Errors may occur if read/write to instrument trace attempted"));
+    EXPECT_EQ(live->traceSize, 1);
+    EXPECT_EQ(live->IsBusy(), 0);
+}
+
 TEST_F(LiveTraceTest, SetTraceSizeRedefinesAnExistingTrace) {
     live->SetTraceName("SIZED");
     live->traceFill = 0x11;
@@ -134,6 +158,21 @@ TEST_F(LiveTraceTest, SetTraceSizeRedefinesAnExistingTrace) {
     EXPECT_EQ(stack.Send("TRAC:DEF? \"SIZED\"", true), "1\n");
     EXPECT_EQ(Bytes(), std::vector<unsigned char>(1, 0x11));
     EXPECT_EQ(Catalog(), "\"SIZED\"");
+}
+
+// A resize the module refuses may already have deleted the module's copy: the host keeps its
+// own size and bytes, so the size shown and a file saved agree with the bytes held.
+TEST_F(LiveTraceTest, RefusedResizeKeepsTheHostsSizeAndBytes) {
+    live->traceSize = 100;
+    live->AllocateTraceBuffer();
+    live->traceFill = 7;
+    live->SetTraceName("KEPT");
+    stack.Send("SIM:FAULt ERRor,-225");
+    EXPECT_THROW(live->SetTraceSize(32000), CUserException);
+    EXPECT_EQ(live->traceSize, 100);
+    EXPECT_EQ(stack.host.traceBuffer.Size(), 100);
+    EXPECT_EQ(Bytes(), std::vector<unsigned char>(100, 7));
+    EXPECT_EQ(live->IsBusy(), 0);
 }
 
 TEST_F(LiveTraceTest, GetTraceSizeReadsTheModuleAndLimitsTheIndex) {
@@ -252,6 +291,21 @@ TEST_F(LiveTraceTest, AccessorsReportWhatDiscoveryStored) {
 
 // A transfer runs with error detection off, so a module refusal would only surface at a later
 // operation; a transfer without a trace name fails at once instead, before anything is sent.
+// An internal pattern name never reaches the module: the user is told at once.
+TEST_F(LiveTraceTest, TransferOfAnInternalNameSendsNothing) {
+    std::strcpy(live->traceName, "&RAMP");
+    stack.Commands();
+    for (const short direction : {0, 1}) {
+        live->direction[0] = direction;
+        live->TransferTrace();
+    }
+    EXPECT_THAT(stack.host.messages, ElementsAre("Cannot send internal trace name to instrument",
+                                                 "Cannot send internal trace name to instrument"));
+    EXPECT_THAT(stack.Commands(), IsEmpty());
+    EXPECT_EQ(live->detectionSuspended, 0);
+    EXPECT_EQ(live->IsBusy(), 0);
+}
+
 TEST_F(LiveTraceTest, TransferWithoutATraceNameFailsAtOnce) {
     ASSERT_STREQ(live->traceName, "");
     stack.Commands();

@@ -1,10 +1,14 @@
-// The shared widgets: lamp geometry, framed text and display buttons.
+// The shared widgets: lamp geometry, framed text, display buttons and the focus they show.
 #include <gtest/gtest.h>
 
+#include "framework/dc.h"
+#include "framework/font.h"
 #include "framework/system_colours.h"
+#include "panels/bitmap_static.h"
 #include "panels/display_button.h"
 #include "panels/frame_static.h"
 #include "panels/lamp_button.h"
+#include "panels/toggle_button.h"
 #include "tests/panels/widget_host.h"
 
 namespace {
@@ -95,6 +99,39 @@ TEST(FrameStatic, LongTextIsClippedInsideTheEdges) {
             leftColumnsUsed = leftColumnsUsed || p.PixelAt(frame, {x, y}) != kGround;
     }
     EXPECT_TRUE(leftColumnsUsed);
+}
+
+// The main panel's address box (96 dialog units, 143 to 145 pixels whatever the rounding)
+// shows the longest descriptor form in full and clear of its edges; only a longer text is
+// shortened in the middle.
+TEST(FrameStatic, FittedTextShowsTheLongestDescriptorAndElidesOnlyBeyondIt) {
+    const std::string descriptor = "Slot: 5 - GPIB-VXI0::9::24";
+    for (const int width : {143, 144, 145}) {
+        SWidgetFixture f;
+        CFrameStatic frame(kGround, kText, kFirst, kSecond, &CFont::SystemFont());
+        frame.FitTextToWidth();
+        ASSERT_TRUE(frame.Create("", WS_CHILD | WS_VISIBLE, CRect(10, 10, 10 + width, 29), &f.host, 501));
+        frame.SetText(descriptor);
+        EXPECT_EQ(frame.TextForWidth(width - 2).text, descriptor) << width;
+        CHeadlessPresenter& p = *f.presenter;
+        bool textShown = false;
+        for (int y = 1; y < 18; ++y) {
+            EXPECT_EQ(p.PixelAt(frame, {1, y}), kGround) << width << " touches the left edge at " << y;
+            EXPECT_EQ(p.PixelAt(frame, {width - 2, y}), kGround) << width << " touches the right edge at " << y;
+            for (int x = 2; x < width - 2; ++x) textShown = textShown || p.PixelAt(frame, {x, y}) != kGround;
+        }
+        EXPECT_TRUE(textShown);
+    }
+    CFrameStatic frame(kGround, kText, kFirst, kSecond, &CFont::SystemFont());
+    frame.FitTextToWidth();
+    frame.SetText("Slot: 5 - GPIB-VXI0::9::24 and a great deal more text::INSTR");
+    const CFrameStatic::FittedText shown = frame.TextForWidth(142);
+    EXPECT_NE(shown.text.find("\xE2\x80\xA6"), std::string::npos) << shown.text;
+    EXPECT_EQ(shown.text.rfind("Slot: 5", 0), 0u) << shown.text;
+    EXPECT_LE(CDC::MeasureText(shown.font, shown.text).cx, 140) << shown.text;
+    // Short texts keep the font they were given.
+    frame.SetText("VXI0::40");
+    EXPECT_EQ(frame.TextForWidth(142).font, CFont::SystemFont());
 }
 
 TEST(FrameStatic, SetTextWithEqualEdgesFillsTheWholeArea) {
@@ -188,4 +225,52 @@ TEST(DisplayButton, LooksTheSamePressed) {
     EXPECT_EQ(p.PixelAt(button, {1, 10}), kFirst);
     EXPECT_EQ(p.PixelAt(button, {20, 10}), kGround);
     ASSERT_TRUE(p.MouseUpControl(CWidgetHost::kWidgetId));
+}
+
+// Every widget that can hold the keyboard focus shows it with dots one pixel inside the
+// rectangle its text (or picture) is clipped to, inverting what lies there, and only while it
+// has the focus.
+TEST(WidgetFocus, DottedRectangleOnlyWhileFocused) {
+    SWidgetFixture f;
+    CBitmap picture;
+    ASSERT_TRUE(picture.CreateSolid(80, 40, kGround));
+    f.app.Resources().AddBitmap(104, picture);
+    CDisplayButton display(kGround, kText, kFirst, kSecond);
+    CToggleButton toggle(std::string("A"), std::string("B"));
+    CBitmapStatic logo(104);
+    const CRect rect(10, 10, 70, 30);
+    ASSERT_TRUE(display.Create("", kOwnerDraw | WS_TABSTOP, rect, &f.host, 501));
+    ASSERT_TRUE(toggle.Create("", kOwnerDraw | WS_TABSTOP, CRect(10, 40, 70, 60), &f.host, 502));
+    ASSERT_TRUE(logo.Create("", WS_CHILD | WS_VISIBLE | WS_TABSTOP, CRect(10, 70, 70, 90), &f.host, 503));
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    struct Case {
+        const char* name;
+        CWnd* widget;
+        int inset;  // of the focus dots from the control's edge
+        COLORREF under;
+    };
+    const Case cases[] = {
+        {"display", &display, 3, kGround},
+        {"toggle", &toggle, 4, face},
+        {"picture", &logo, 1, kGround},
+    };
+    CHeadlessPresenter& p = *f.presenter;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CRect r = c.widget->GetClientRect();
+        const CPoint corners[] = {{c.inset, c.inset}, {c.inset, r.bottom - 1 - c.inset}};
+        for (CPoint at : corners) EXPECT_EQ(p.PixelAt(*c.widget, at), c.under) << at.x << "," << at.y;
+        c.widget->SetFocus();
+        for (CPoint at : corners) {
+            EXPECT_EQ(p.PixelAt(*c.widget, at), c.under ^ 0xFFFFFFu) << at.x << "," << at.y;
+        }
+        // Every second pixel along the edge, and nothing outside it.
+        EXPECT_EQ(p.PixelAt(*c.widget, {c.inset + 1, c.inset}), c.under);
+        EXPECT_EQ(p.PixelAt(*c.widget, {c.inset + 2, c.inset}), c.under ^ 0xFFFFFFu);
+        if (c.inset > 1) {
+            EXPECT_EQ(p.PixelAt(*c.widget, {c.inset - 1, c.inset}), c.under);
+        }
+        f.host.SetFocus();
+        for (CPoint at : corners) EXPECT_EQ(p.PixelAt(*c.widget, at), c.under) << at.x << "," << at.y;
+    }
 }

@@ -76,15 +76,8 @@ public:
     CHeadlessPresenter& Ui() { return static_cast<CHeadlessPresenter&>(*GetPresenter()); }
     PanelObject& Object() { return *panel; }
     Instrument& In() { return *instrument; }
-    // What the control shows: a display or toggle button's drawn text, else the window text
-    // (a list's selected entry).
-    std::string Text(int id) {
-        CWnd* wnd = Ui().FindControl(id);
-        if (auto* display = DynamicDowncast<CDisplayButton>(wnd)) return display->GetText();
-        if (auto* toggle = DynamicDowncast<CToggleButton>(wnd)) return toggle->CurrentText();
-        if (auto* frame = DynamicDowncast<CFrameStatic>(wnd)) return frame->GetText();
-        return Ui().ControlText(id);
-    }
+    // What the control shows (CWnd::ShownText).
+    std::string Text(int id) { return Ui().ControlText(id); }
 
     std::vector<int> reported;  // every status passed to ReportInstrumentError, in order
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/edit.h"
 #include "resources/resource_ids.h"
 #include "tests/panels_main/main_panel_harness.h"
 
@@ -246,3 +247,26 @@ TEST(MainPanelKeys, EnterOnModeSwitchesTheDirectionAndEscapeIsIgnored) {
 }
 
 }  // namespace
+
+TEST(MainPanelBitNumber, PasteObeysTheTypingFilter) {
+    CMainPanelTestApp app;
+    app.Ui().FocusControl(IDC_BIT_NUMBER);
+    for (const auto& [pasted, shown] : {std::pair{"a7", "7"}, std::pair{"17", "1"}, std::pair{"x", "0"}}) {
+        SCOPED_TRACE(pasted);
+        app.Ui().SetSelectionText(ClipboardKind::Clipboard, pasted);
+        CEdit* edit = DynamicDowncast<CEdit>(app.Ui().FindControl(IDC_BIT_NUMBER));
+        ASSERT_NE(edit, nullptr);
+        edit->SetSel(0, -1);
+        app.Ui().HoldCtrl();
+        app.Ui().PressKey('V');
+        app.Ui().ReleaseModifiers();
+        EXPECT_EQ(app.Text(IDC_BIT_NUMBER), shown);
+    }
+    app.Ui().SetSelectionText(ClipboardKind::Clipboard, "5");
+    app.Ui().HoldShift();
+    app.Ui().PressKey(VK_INSERT);
+    app.Ui().ReleaseModifiers();
+    app.Ui().PressKey(VK_RETURN);
+    EXPECT_EQ(app.Text(IDC_BIT_NUMBER), "5");
+    EXPECT_EQ(app.In().currentBit, 5);
+}

@@ -6,12 +6,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -145,22 +149,116 @@ TEST_F(TraceFileTest, MissingFilesAndDirectoriesCannotBeRead) {
     EXPECT_EQ(trace, (Bytes{0xEE, 0xEE}));
 }
 
-TEST_F(TraceFileTest, ReplacingKeepsPermissionsAndLeavesNoTemporary) {
+TEST_F(TraceFileTest, HexReaderGivesUpAfterAMebibyteWithoutADigit) {
+    // Sparse files: "12", a run of zero bytes, then "34" just before or just after the limit.
+    struct Case { off_t secondPair; Bytes expected; };
+    const off_t limit = static_cast<off_t>(kHexReadWithoutDigitLimit);
+    const Case cases[] = {
+        {2 + limit - 1, {0x12, 0x34, 0xEE}},  // the last byte allowed without a digit is one
+        {2 + limit, {0x12, 0xEE, 0xEE}},
+        {3 * limit, {0x12, 0xEE, 0xEE}},
+    };
+    for (const Case& c : cases) {
+        const int fd = ::open(Path("S.hex").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, "12", 2, 0), 2);
+        ASSERT_EQ(::pwrite(fd, "34", 2, c.secondPair), 2);
+        ASSERT_EQ(::ftruncate(fd, 4 * limit), 0);
+        ::close(fd);
+        Bytes trace(3, 0xEE);
+        ASSERT_TRUE(ReadHexTraceFile(Path("S.hex"), trace));
+        EXPECT_EQ(trace, c.expected) << "second pair at " << c.secondPair;
+    }
+}
+
+TEST_F(TraceFileTest, ReplacingKeepsModeOwnerAndGroupButNeverTheSetIdBits) {
     Put("P.bin", "old contents");
-    ::chmod(Path("P.bin").c_str(), 0640);
+    ::chmod(Path("P.bin").c_str(), 06750);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(Path("P.bin").c_str(), 65534, 65534), 0);
+    }
     ASSERT_EQ(WriteTraceFileContents(Path("P.bin"), "new"), TraceWriteResult::written);
     EXPECT_EQ(Get("P.bin"), "new");
     struct stat info {};
     ASSERT_EQ(::stat(Path("P.bin").c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0640u);
+    EXPECT_EQ(info.st_mode & 07777, 0750u);
+    if (root) {
+        EXPECT_EQ(info.st_uid, 65534u);
+        EXPECT_EQ(info.st_gid, 65534u);
+    }
     EXPECT_EQ(Entries(), std::vector<std::string>{"P.bin"});
+}
+
+TEST_F(TraceFileTest, SymbolicLinksAreWrittenThroughAndHardLinksInPlace) {
+    fs::create_directory(Path("real"));
+    Put("real/T.bin", "old");
+    fs::create_symlink("real/T.bin", Path("L.bin"));
+    ASSERT_EQ(WriteTraceFileContents(Path("L.bin"), "through the link"), TraceWriteResult::written);
+    EXPECT_TRUE(fs::is_symlink(Path("L.bin")));
+    EXPECT_EQ(Get("real/T.bin"), "through the link");
+    // The temporary file was made beside the target, so none is left in either folder.
+    EXPECT_EQ(fs::file_size(Path("real/T.bin")), 16u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(Path("real")), fs::directory_iterator()), 1);
+
+    fs::create_symlink("NEW.bin", Path("D.bin"));  // a link to a file not there yet
+    ASSERT_EQ(WriteTraceFileContents(Path("D.bin"), "created"), TraceWriteResult::written);
+    EXPECT_TRUE(fs::is_symlink(Path("D.bin")));
+    EXPECT_EQ(Get("NEW.bin"), "created");
+
+    fs::create_symlink("LOOP.bin", Path("LOOP.bin"));
+    EXPECT_EQ(WriteTraceFileContents(Path("LOOP.bin"), "x"), TraceWriteResult::cannotOpen);
+
+    Put("H.bin", "old hard-linked contents");
+    fs::create_hard_link(Path("H.bin"), Path("H2.bin"));
+    ASSERT_EQ(WriteTraceFileContents(Path("H.bin"), "new"), TraceWriteResult::written);
+    EXPECT_EQ(Get("H.bin"), "new");
+    EXPECT_EQ(Get("H2.bin"), "new");
+    EXPECT_EQ(fs::hard_link_count(Path("H.bin")), 2u);
+}
+
+// Runs `body` in a child process as the unprivileged user 65534 when this process is root (a
+// root process ignores permission bits), else in this process. True when it returned true.
+bool RunUnprivileged(const std::function<bool()>& body) {
+    if (::geteuid() != 0) return body();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const bool dropped =
+            ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0;
+        ::_exit(dropped && body() ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+TEST_F(TraceFileTest, AWriteProtectedFileIsRefusedAndKeptAlthoughTheFolderIsWritable) {
+    ::chmod(dir_.c_str(), 0777);  // the unprivileged user could make and rename files here
+    Put("RO.bin", "precious-data");
+    ::chmod(Path("RO.bin").c_str(), 0444);
+    const std::string path = Path("RO.bin");
+    const std::string probe = Path("probe");
+    EXPECT_TRUE(RunUnprivileged([&] {
+        // The folder must be usable for this user, or the refusal would prove nothing.
+        const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        if (fd < 0 || ::close(fd) != 0 || ::unlink(probe.c_str()) != 0) return false;
+        return WriteTraceFileContents(path, "trace bytes") == TraceWriteResult::cannotOpen;
+    }));
+    EXPECT_EQ(Get("RO.bin"), "precious-data");
+    EXPECT_EQ(Entries(), std::vector<std::string>{"RO.bin"});
 }
 
 TEST_F(TraceFileTest, FailedWriteKeepsTheOldFile) {
     Put("K.bin", "precious");
-    ::chmod(dir_.c_str(), 0500);  // no new files can be made in the directory
-    if (::access(dir_.c_str(), W_OK) == 0) GTEST_SKIP() << "running with rights that ignore modes";
-    EXPECT_EQ(WriteTraceFileContents(Path("K.bin"), "replacement"), TraceWriteResult::cannotOpen);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(Path("K.bin").c_str(), 65534, 65534), 0);
+    }
+    ::chmod(dir_.c_str(), 0555);  // the file may be written, but no new file made beside it
+    const std::string path = Path("K.bin");
+    EXPECT_TRUE(RunUnprivileged([&] {
+        return ::access(path.c_str(), W_OK) == 0 &&
+               WriteTraceFileContents(path, "replacement") == TraceWriteResult::cannotOpen;
+    }));
     ::chmod(dir_.c_str(), 0700);
     EXPECT_EQ(Get("K.bin"), "precious");
     EXPECT_EQ(Entries(), std::vector<std::string>{"K.bin"});

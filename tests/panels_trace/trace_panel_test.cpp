@@ -402,7 +402,7 @@ TEST_F(TracePanelFiles, FileTypeSurvivesReopeningThePanel) {
     EXPECT_EQ(app.Text(IDC_FILE_TYPE), "Binary");
 }
 
-TEST(TracePanelFileType, FollowsClicksAndDoubleClicksNotEnter) {
+TEST(TracePanelFileType, FollowsClicksDoubleClicksAndEnter) {
     CTracePanelTestApp app;
     ASSERT_TRUE(app.Ui().DoubleClickControl(IDC_FILE_TYPE));  // two clicks: two flips
     EXPECT_EQ(app.Text(IDC_FILE_TYPE), "Binary");
@@ -410,10 +410,10 @@ TEST(TracePanelFileType, FollowsClicksAndDoubleClicksNotEnter) {
     ASSERT_TRUE(app.Ui().ClickControl(IDC_FILE_TYPE));
     EXPECT_EQ(app.In().traceFileType, 1);
 
-    // Enter flips the button but the file type follows only at the next click.
+    // Enter on the focused button flips the look and the type Write and Read use together.
     app.Ui().PressKey(VK_RETURN);
     EXPECT_EQ(app.Text(IDC_FILE_TYPE), "Binary");
-    EXPECT_EQ(app.In().traceFileType, 1);
+    EXPECT_EQ(app.In().traceFileType, 0);
     ASSERT_TRUE(app.Ui().ClickControl(IDC_FILE_TYPE));
     EXPECT_EQ(app.In().traceFileType, 1);
     EXPECT_EQ(app.Text(IDC_FILE_TYPE), "ASCII-Hex");

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <string>
 
@@ -29,6 +30,28 @@ public:
     }
 
     bool Connected() const { return m_fd.Valid(); }
+
+    // Sends `bytes` over and over without reading, until the connection has taken nothing for
+    // `patienceMs`; returns how many times it went out whole.
+    int SendUntilStuck(const std::string& bytes, int patienceMs) {
+        int sent = 0;
+        std::size_t at = 0;
+        for (;;) {
+            const ssize_t n = ::send(m_fd.Get(), bytes.data() + at, bytes.size() - at,
+                                     MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0) {
+                at += static_cast<std::size_t>(n);
+                if (at == bytes.size()) {
+                    at = 0;
+                    ++sent;
+                }
+                continue;
+            }
+            if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return sent;
+            pollfd p{m_fd.Get(), POLLOUT, 0};
+            if (::poll(&p, 1, patienceMs) <= 0 || (p.revents & POLLOUT) == 0) return sent;
+        }
+    }
 
     bool Send(const std::string& bytes) {
         return m_fd.Valid() &&

@@ -159,14 +159,22 @@ TEST(Recording, CommandsAreRecordedWithBlocksSummarised) {
     Module m;
     Session s(m);
     std::vector<std::string> seen;
-    m.SetCommandObserver([&](unsigned, std::string_view msg, std::string_view reply) {
-        seen.push_back(std::string(msg) + "|" + std::string(reply));
+    m.SetCommandObserver([&](unsigned, std::string_view msg, std::string_view reply, const ReplyFate& fate) {
+        const char* kinds[] = {"sent", "delayed", "swallowed", "dropped"};
+        seen.push_back(std::string(msg) + "|" + std::string(reply) + "|" + kinds[static_cast<int>(fate.kind)] +
+                       (fate.delay.count() != 0 ? " " + std::to_string(fate.delay.count()) : std::string()));
     });
     s.Write("TRAC:DEF \"T\",2\nTRAC:DATA \"T\",#12\n\n\n*OPC?\n");
     ASSERT_EQ(seen.size(), 3u);
-    EXPECT_EQ(seen[1], "TRAC:DATA \"T\",#12[2 bytes]|");
-    EXPECT_EQ(seen[2], "*OPC?|1");
+    EXPECT_EQ(seen[1], "TRAC:DATA \"T\",#12[2 bytes]||sent");
+    EXPECT_EQ(seen[2], "*OPC?|1|sent");
     EXPECT_EQ(m.RecordedCommands().size(), 3u);
+    // Each reply is reported with what became of it under the faults armed.
+    s.Write("SIM:FAULT NOREP,1\n*OPC?\nSIM:FAULT DEL,40,1\n*OPC?\nSIM:FAULT DROP\n*OPC?\n");
+    ASSERT_EQ(seen.size(), 9u);
+    EXPECT_EQ(seen[4], "*OPC?|1|swallowed");
+    EXPECT_EQ(seen[6], "*OPC?|1|delayed 40");
+    EXPECT_EQ(seen[8], "*OPC?|1|dropped");
     m.ClearRecordedCommands();
     EXPECT_TRUE(m.RecordedCommands().empty());
 }

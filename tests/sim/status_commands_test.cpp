@@ -33,6 +33,49 @@ TEST(Common, SelfTestPassesUnlessTold) {
     EXPECT_EQ(c.NextError(), -330);
 }
 
+// SIM:POWeron gives a test script a clean module without restarting the server: ports, traces,
+// error queue, event register and every SIM setting back to their power-on values.
+TEST(Common, PowerOnForgetsEverythingButTheIdentity) {
+    SimClient c;
+    c.module.SetIdentity(Identity{"TALMERE-QUINTON", "T5150", "US1234", "B.02"});
+    c.Ask("*ESR?");
+    EXPECT_TRUE(c.Ok("DIG:DATA0:BYTE 5;:TRAC:DEF \"GONE\",3;:SIM:TST 3;:SIM:INP1 7;:SIM:FLAG1 0"));
+    EXPECT_TRUE(c.Ok("SIM:TRAC:SIZ 40000;:SIM:FAUL DEL,5,0"));
+    c.Ask("DIG:DATA20:BYTE 1");
+    EXPECT_TRUE(c.Ok("SIM:POW"));
+    EXPECT_EQ(c.Ask("SIM:FAUL?"), "0,0,0,0,0");
+    EXPECT_EQ(c.Ask("*ESR?"), "128");
+    EXPECT_EQ(c.Ask("SYST:ERR:COUN?"), "0");
+    EXPECT_EQ(c.Ask("DIG:DATA0:BYTE?;:TRAC:CAT?;*TST?;:MEAS:DIG:FLAG1?"), "0;;0;1");
+    EXPECT_EQ(c.Ask("*IDN?"), "TALMERE-QUINTON,T5150,US1234,B.02");
+    EXPECT_EQ(c.NextError(), 0);
+}
+
+// *TRG is accepted and changes nothing; SIM:TRAC:SIZ makes TRAC:DEF? report a size of its own.
+TEST(Common, TriggerAndReportedTraceSize) {
+    SimClient c;
+    EXPECT_TRUE(c.Ok("*TRG;:TRAC:DEF \"T\",3"));
+    EXPECT_TRUE(c.Ok("SIM:TRAC:SIZ 40000"));
+    EXPECT_EQ(c.Ask("TRAC:DEF? \"T\""), "40000");
+    EXPECT_TRUE(c.Ok("SIM:TRAC:SIZ AUTO"));
+    EXPECT_EQ(c.Ask("TRAC:DEF? \"T\""), "3");
+    EXPECT_EQ(c.NextError(), 0);
+}
+
+// A harness's set-up through Module::Configure is not recorded and leaves no error behind.
+TEST(Common, ConfigureArmsWithoutTrace) {
+    SimClient c;
+    EXPECT_TRUE(c.module.Configure("SIM:TST 4;:SIM:FAUL NOREP,2"));
+    EXPECT_FALSE(c.module.Configure("SIM:TST 99999"));
+    EXPECT_FALSE(c.module.Configure("*RST"));
+    EXPECT_TRUE(c.module.RecordedCommands().empty());
+    EXPECT_EQ(c.module.GetFaults().noReplyCount, 2);
+    c.module.ClearFaults();
+    EXPECT_EQ(c.Ask("*TST?"), "4");
+    EXPECT_EQ(c.NextError(), -330);
+    EXPECT_EQ(c.NextError(), 0);
+}
+
 TEST(Status, ErrorAvailableBitAndEventRegister) {
     SimClient c;
     EXPECT_EQ(c.Ask("*ESR?"), "128");  // power on

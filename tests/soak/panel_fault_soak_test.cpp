@@ -289,7 +289,8 @@ public:
         ASSERT_NE(simModule, nullptr);
         m_module = static_cast<sim::Module*>(simModule(m_vi));
         ASSERT_NE(m_module, nullptr);
-        m_module->SetCommandObserver([this](unsigned, std::string_view message, std::string_view) {
+        m_module->SetCommandObserver([this](unsigned, std::string_view message, std::string_view,
+                                             const sim::ReplyFate&) {
             if (message.rfind("SYST:ERR?", 0) == 0) ++m_errorQueries;
         });
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -74,6 +75,7 @@ TEST_F(VisaLibrary, FindsConfiguredResourcesInOrder)
     EXPECT_EQ(visa.FindRsrc(rm, "ASRL?*", &list, &count, name), VI_ERROR_RSRC_NFOUND);
     EXPECT_EQ(count, 0u);
     EXPECT_EQ(visa.FindRsrc(rm, "*", &list, &count, name), VI_ERROR_INV_EXPR);
+    EXPECT_EQ(visa.FindRsrc(rm, ("?*" + std::string(255, 'R')).c_str(), &list, &count, name), VI_ERROR_INV_EXPR);
     EXPECT_EQ(visa.FindRsrc(rm + 1000, "?*", &list, &count, name), VI_ERROR_INV_OBJECT);
 }
 
@@ -313,6 +315,23 @@ TEST_F(VisaLibrary, IoTraceShowsEveryMessageAndReply)
     EXPECT_NE(text.find("-> *IDN?"), std::string::npos) << text;
     EXPECT_NE(text.find("<- TALMERE-QUINTON,T5150,SIM00001,A.01.00\\x0A  ("), std::string::npos) << text;
     EXPECT_NE(text.find("-> TRAC:DATA \"X\",#12\\x0A\\x01"), std::string::npos) << text;
+}
+
+TEST_F(VisaLibrary, FifoNamedAsTraceOrBusIsRefusedWithoutBlocking)
+{
+    // Both used to wait for ever for the other end of the FIFO.
+    const std::string fifo = testing::TempDir() + "visa_fifo_" + std::to_string(getpid());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    setenv("SFP_VISA_TRACE", fifo.c_str(), 1);
+    setenv("SFP_BUS_CONFIG", fifo.c_str(), 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(visa.OpenDefaultRM(&rm), 0x3FFF0077);  // VI_WARN_CONFIG_NLOADED
+    const std::string said = testing::internal::GetCapturedStderr();
+    unsetenv("SFP_VISA_TRACE");
+    unsetenv("SFP_BUS_CONFIG");
+    unlink(fifo.c_str());
+    EXPECT_NE(said.find("sfpvisa: cannot read " + fifo + ": not a regular file\n"), std::string::npos) << said;
+    EXPECT_NE(said.find("sfpvisa: cannot write the I/O trace to " + fifo + ": "), std::string::npos) << said;
 }
 
 TEST_F(VisaLibrary, WritesWithoutEndFormOneMessage)

@@ -37,6 +37,14 @@ public:
         Bind("viFlush", Flush);
         Bind("viStatusDesc", StatusDesc);
         Bind("sfpvisa_SimModule", SimModuleOf);
+        Bind("viParseRsrcEx", ParseRsrcEx);
+        Bind("viReadSTB", ReadSTB);
+        Bind("viAssertTrigger", AssertTrigger);
+        Bind("viSetBuf", SetBuf);
+        Bind("viLock", Lock);
+        Bind("viUnlock", Unlock);
+        Bind("viDisableEvent", DisableEvent);
+        Bind("viDiscardEvents", DiscardEvents);
     }
     ~VisaLoader()
     {
@@ -93,6 +101,14 @@ public:
     decltype(&::viFlush) Flush = nullptr;
     decltype(&::viStatusDesc) StatusDesc = nullptr;
     SfpVisaSimModuleFn SimModuleOf = nullptr;
+    decltype(&::viParseRsrcEx) ParseRsrcEx = nullptr;
+    decltype(&::viReadSTB) ReadSTB = nullptr;
+    decltype(&::viAssertTrigger) AssertTrigger = nullptr;
+    decltype(&::viSetBuf) SetBuf = nullptr;
+    decltype(&::viLock) Lock = nullptr;
+    decltype(&::viUnlock) Unlock = nullptr;
+    decltype(&::viDisableEvent) DisableEvent = nullptr;
+    decltype(&::viDiscardEvents) DiscardEvents = nullptr;
 
 private:
     template <typename F>

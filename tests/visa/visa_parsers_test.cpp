@@ -7,6 +7,13 @@
 #include "visa/visa.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <utility>
+#include <vector>
 
 using namespace sfpvisa;
 
@@ -133,12 +140,46 @@ TEST(BusConfig, SkipsBadLinesAndSaysWhy)
         "VXI0::44::INSTR manf=0x10000\n"
         "VXI0::45::INSTR slot\n"
         "VXI0::46::INSTR backend=sim\n"
-        "vxi::46 backend=sim\n");
+        "vxi::46 backend=sim\n"
+        "VXI0::47::INSTR slot=--5\n"
+        "VXI0::48::INSTR manf=0x-5\n");
     ASSERT_EQ(config.Resources().size(), 1u);
     EXPECT_EQ(config.Resources()[0].descriptor, "VXI0::46::INSTR");
-    ASSERT_EQ(config.Problems().size(), 8u);
+    ASSERT_EQ(config.Problems().size(), 10u);
     EXPECT_EQ(config.Problems()[0].rfind("line 1:", 0), 0u);
     EXPECT_NE(config.Problems()[7].find("twice"), std::string::npos);
+    EXPECT_EQ(config.Problems()[8], "line 10: bad value for 'slot': '--5'");
+    EXPECT_EQ(config.Problems()[9], "line 11: bad value for 'manf': '0x-5'");
+}
+
+TEST(BusConfig, ReportShowsAFewEscapedProblemsThenACount)
+{
+    std::string text;
+    for (int i = 0; i < 20; ++i) {
+        text += "\x1b]0;owned\x07 VXI0::1::INSTR\n";
+    }
+    const std::vector<std::string> report = BusConfig::Parse(text).ProblemReport();
+    ASSERT_EQ(report.size(), BusConfig::kProblemsShown + 1);
+    EXPECT_EQ(report[0], "line 1: '\\x1B]0;owned\\x07' is not a resource descriptor");
+    EXPECT_EQ(report.back(), "15 more problems not shown");
+}
+
+TEST(BusConfig, EightyThousandResourcesLoadInLinearTime)
+{
+    std::string text;
+    for (int i = 0; i < 80000; ++i) {
+        text += "TCPIP0::host" + std::to_string(i) + "::INSTR\n";
+    }
+    text += "TCPIP0::host79999::INSTR\n";
+    // Quadratic duplicate checking took 16 s or more here; linear takes a second or two.
+    const auto start = std::chrono::steady_clock::now();
+    const BusConfig config = BusConfig::Parse(text);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+    EXPECT_EQ(config.Resources().size(), 80000u);
+    ASSERT_EQ(config.Problems().size(), 1u);
+    EXPECT_NE(config.Problems()[0].find("twice"), std::string::npos);
+    ASSERT_NE(config.Find("TCPIP0::HOST123::INSTR"), nullptr);
+    EXPECT_EQ(config.Find("TCPIP0::HOST123::INSTR")->line, 124);
 }
 
 TEST(BusConfig, MissingFileGivesAnEmptyBusAndAProblem)
@@ -148,7 +189,32 @@ TEST(BusConfig, MissingFileGivesAnEmptyBusAndAProblem)
     ASSERT_EQ(config.Problems().size(), 1u);
 }
 
-TEST(MessageFramer, SplitsAtLineFeedsOutsideBlocksAndQuotes)
+TEST(BusConfig, RefusesWhatIsNotASmallRegularFileWithOneProblemNamingIt)
+{
+    const std::string dir = testing::TempDir() + "bus_" + std::to_string(getpid());
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    const std::string fifo = dir + "/fifo.bus";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string big = dir + "/big.bus";
+    std::ofstream(big) << std::string(BusConfig::kLargestFile, '#') << "\nVXI0::1::INSTR\n";
+    // A directory used to be an empty bus without a word; /dev/zero and a FIFO without a writer
+    // used to be read for ever.
+    for (const auto& [path, reason] : std::vector<std::pair<std::string, std::string>>{
+             {dir, "not a regular file"},
+             {fifo, "not a regular file"},
+             {"/dev/zero", "not a regular file"},
+             {big, "larger than 1 MiB"}}) {
+        const BusConfig config = BusConfig::Load(path);
+        EXPECT_TRUE(config.Resources().empty()) << path;
+        ASSERT_EQ(config.Problems().size(), 1u) << path;
+        EXPECT_EQ(config.Problems()[0], "cannot read " + path + ": " + reason);
+    }
+    unlink(fifo.c_str());
+    unlink(big.c_str());
+    rmdir(dir.c_str());
+}
+
+TEST(MessageFramer, SplitsAtLineFeedsOutsideBlocksAndQuotesInPiecesOfTheSizeAsked)
 {
     MessageFramer framer;
     const std::string stream = std::string("1;4\n#15ab\ncd;0\n-100,\"x#9\"\n") + "#0rest\n";
@@ -157,20 +223,30 @@ TEST(MessageFramer, SplitsAtLineFeedsOutsideBlocksAndQuotes)
         framer.Feed(&c, 1);
     }
     std::string message;
-    ASSERT_TRUE(framer.Pop(message));
+    EXPECT_TRUE(framer.Take(message, 100));
     EXPECT_EQ(message, "1;4\n");
-    ASSERT_TRUE(framer.Pop(message));
+    // A piece never holds more than asked; the message goes on in the next piece.
+    message.clear();
+    EXPECT_FALSE(framer.Take(message, 3));
+    EXPECT_EQ(message, "#15");
+    EXPECT_TRUE(framer.InMessage());
+    EXPECT_TRUE(framer.Take(message, 100));
     EXPECT_EQ(message, "#15ab\ncd;0\n");
-    ASSERT_TRUE(framer.Pop(message));
+    message.clear();
+    EXPECT_TRUE(framer.Take(message, 100));
     EXPECT_EQ(message, "-100,\"x#9\"\n");
-    ASSERT_TRUE(framer.Pop(message));
+    message.clear();
+    EXPECT_TRUE(framer.Take(message, 100));
     EXPECT_EQ(message, "#0rest\n");
-    EXPECT_FALSE(framer.Pop(message));
+    EXPECT_EQ(framer.Buffered(), 0u);
     framer.Feed("partial", 7);
-    EXPECT_FALSE(framer.HasMessage());
+    message.clear();
+    EXPECT_FALSE(framer.Take(message, 100));
     framer.Reset();
+    EXPECT_FALSE(framer.InMessage());
     framer.Feed("\n", 1);
-    ASSERT_TRUE(framer.Pop(message));
+    message.clear();
+    EXPECT_TRUE(framer.Take(message, 100));
     EXPECT_EQ(message, "\n");  // the partial text was forgotten
 }
 
@@ -181,4 +257,21 @@ TEST(ResourceExpression, NestedRepetitionStaysQuick)
     ASSERT_TRUE(expression.Valid());
     EXPECT_FALSE(expression.Matches(std::string(200, 'A')));
     EXPECT_TRUE(expression.Matches(std::string(200, 'A') + "X"));
+}
+
+TEST(ResourceExpression, LongOrDeepExpressionsAreRefusedWithoutOverflowingTheStack)
+{
+    // Before the length limit both of these recursed once per nesting level or alternative.
+    EXPECT_FALSE(ResourceExpression(std::string(100000, '(') + "A" + std::string(100000, ')')).Valid());
+    std::string alternatives = "A";
+    for (int i = 0; i < 1000000; ++i) {
+        alternatives += "|A";
+    }
+    EXPECT_FALSE(ResourceExpression(alternatives).Valid());
+    // The longest taken still compiles and matches, nested as deep as its length allows.
+    const std::string deepest = std::string(127, '(') + "A" + std::string(127, ')') + "*";
+    ASSERT_EQ(deepest.size(), ResourceExpression::kLongest);
+    ASSERT_TRUE(ResourceExpression(deepest).Valid());
+    EXPECT_TRUE(ResourceExpression(deepest).Matches("AAA"));
+    EXPECT_FALSE(ResourceExpression(deepest + "A").Valid());
 }

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <filesystem>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <unistd.h>
 
@@ -32,7 +34,8 @@ TEST(HelpLauncher, TargetReachesTheViewerUninterpreted)
     const fs::path target = dir / "help file $(touch injected); x.html";
 
     std::string error;
-    EXPECT_TRUE(CHelpLauncher("touch").Open(target.string(), error)) << error;
+    CHelpLauncher launcher("touch");
+    EXPECT_TRUE(launcher.Start(target.string(), error)) << error;
     EXPECT_TRUE(AppearsSoon(target));
     EXPECT_FALSE(fs::exists(dir / "injected"));
     EXPECT_FALSE(fs::exists("injected"));
@@ -42,8 +45,28 @@ TEST(HelpLauncher, TargetReachesTheViewerUninterpreted)
 TEST(HelpLauncher, MissingViewerIsReported)
 {
     std::string error;
-    EXPECT_FALSE(CHelpLauncher("/nonexistent/sfp-no-such-viewer").Open("index.html", error));
+    CHelpLauncher launcher("/nonexistent/sfp-no-such-viewer");
+    EXPECT_FALSE(launcher.Start("index.html", error));
     EXPECT_NE(error.find("sfp-no-such-viewer"), std::string::npos) << error;
+    EXPECT_FALSE(launcher.HasRunning());
+}
+
+// A viewer that starts but exits unsuccessfully (xdg-open with nothing to show the file) is a
+// failure; one that exits with 0 is not. Both are reaped.
+TEST(HelpLauncher, ViewerExitStatusIsReportedOnceReaped)
+{
+    for (const auto& [viewer, fails] : {std::pair{"false", true}, std::pair{"true", false}}) {
+        SCOPED_TRACE(viewer);
+        CHelpLauncher launcher(viewer);
+        std::string error;
+        ASSERT_TRUE(launcher.Start("index.html", error)) << error;
+        std::vector<std::string> failed;
+        for (int i = 0; i < 250 && launcher.Poll([&](const std::string& target) { failed.push_back(target); }); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_FALSE(launcher.HasRunning());
+        EXPECT_EQ(failed, fails ? std::vector<std::string>{"index.html"} : std::vector<std::string>{});
+    }
 }
 
 }  // namespace

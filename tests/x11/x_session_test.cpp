@@ -5,10 +5,13 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "framework/messages.h"
@@ -395,6 +398,26 @@ TEST_F(XSessionTest, PresentedPixelsReachTheWindowAndSurviveExpose)
 
     session->DestroyWindow(frame);
     cairo_surface_destroy(surface);
+}
+
+// WM_CLASS: the name part is the name the program was started under, the class part what the
+// program set (the name again until it sets one).
+TEST_F(XSessionTest, WindowClassIsTheProgramNameAndTheClassTheProgramSets)
+{
+    const std::uint64_t before = session->CreateWindow("Before", CRect(0, 0, 100, 100), CXSession::WindowKind::Frame, 0);
+    session->SetWindowClass("ProbeClass");
+    const std::uint64_t after = session->CreateWindow("After", CRect(0, 0, 100, 100), CXSession::WindowKind::Frame, 0);
+    XSync(other, False);
+
+    for (const auto& [window, expectedClass] :
+         {std::pair<std::uint64_t, std::string>{before, program_invocation_short_name}, {after, "ProbeClass"}}) {
+        XClassHint hint{};
+        ASSERT_TRUE(XGetClassHint(other, window, &hint));
+        EXPECT_STREQ(hint.res_name, program_invocation_short_name);
+        EXPECT_EQ(std::string(hint.res_class), expectedClass);
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+    }
 }
 
 }  // namespace

@@ -87,6 +87,15 @@ void CModuleCommandLog::Clear() {
     m_unread.clear();
 }
 
+bool CModuleCommandLog::Configure(const std::string& simCommands) {
+#ifdef SFP_SCENARIO_WITH_SIM
+    return m_module != nullptr && m_module->Configure(simCommands);
+#else
+    (void)simCommands;
+    return false;
+#endif
+}
+
 std::string CModuleCommandLog::WithoutStatusQuery(const std::string& message) {
     static const std::string kSuffix = ";*STB?";
     if (message.size() > kSuffix.size() &&

@@ -39,6 +39,10 @@ public:
     // Marks every command received so far as read.
     void Clear();
 
+    // Arms the module with a message of SIM commands (faults, inputs, flag lines, self-test
+    // result), which it neither records nor counts as a command. False when it refused them.
+    bool Configure(const std::string& simCommands);
+
     // The message as the driver meant it: without the status byte query (";*STB?") that the
     // driver's automatic error detection appends to a message.
     static std::string WithoutStatusQuery(const std::string& message);

@@ -1,6 +1,7 @@
 #include "tools/scenario/scenario_runner.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <ostream>
@@ -12,10 +13,12 @@
 #include "framework/edit.h"
 #include "framework/frame_wnd.h"
 #include "framework/headless/headless_presenter.h"
+#include "framework/messages.h"
+#include "framework/static_ctrl.h"
 #include "framework/text_format.h"
+#include "framework/ui_scale.h"
 #include "instrument/discovery.h"
-#include "panels/display_button.h"
-#include "panels/frame_static.h"
+#include "instrument/instrument.h"
 #include "panels/main/main_panel_dlg.h"
 #include "panels/panel.h"
 #include "panels/status/status_panel_dlg.h"
@@ -252,17 +255,6 @@ CWnd* CScenarioRunner::Control(int id) {
     return control;
 }
 
-std::string CScenarioRunner::ShownText(CWnd& control) const {
-    if (auto* toggle = DynamicDowncast<CToggleButton>(&control)) return toggle->CurrentText();
-    if (auto* display = DynamicDowncast<CDisplayButton>(&control)) return display->GetText();
-    if (auto* frame = DynamicDowncast<CFrameStatic>(&control)) return frame->GetText();
-    if (auto* list = DynamicDowncast<CComboBox>(&control)) {
-        const int sel = list->GetCurSel();
-        return sel < 0 ? std::string() : list->GetLBText(sel);
-    }
-    return control.GetWindowText();
-}
-
 CWnd* CScenarioRunner::BackgroundWindow() const {
     const auto& modal = m_app->ModalStack();
     if (!modal.empty()) return modal.back();
@@ -325,6 +317,7 @@ void CScenarioRunner::Execute(const SScenarioLine& line) {
     if (verb == "answer") return Answer(line);
     if (verb == "snapshot") return Snapshot(line);
     if (verb == "clear") return ClearScpi(line);
+    if (verb == "module") return ModuleCommand(line);
     if (verb == "click" || verb == "dblclick" || verb == "rclick" || verb == "focus" ||
         verb == "type" || verb == "key" || verb == "select" || verb == "scroll" ||
         verb == "bgclick") {
@@ -352,7 +345,14 @@ void CScenarioRunner::Start(const SScenarioLine& line) {
     for (std::size_t i = 1; i < line.words.size(); ++i) args.push_back(Expand(line.words[i].text));
 
     m_app = std::make_unique<CSfpApp>();
-    auto presenter = std::make_unique<CHeadlessPresenter>(m_desktop);
+    // SFP_SCALE runs the program at a UI scale, as on the desktop (snapshots grow with it).
+    std::string warning;
+    UiScaleSources sources;
+    if (const char* scale = std::getenv("SFP_SCALE"); scale != nullptr && *scale != '\0')
+        sources.sfpScale = scale;
+    const double scale = ResolveUiScale(sources, &warning);
+    if (!warning.empty() && m_log != nullptr) *m_log << warning << "\n";
+    auto presenter = std::make_unique<CHeadlessPresenter>(m_desktop, scale);
     m_presenter = presenter.get();
     m_app->SetPresenter(std::move(presenter));
     m_app->SetCommandLine(args);
@@ -466,7 +466,7 @@ void CScenarioRunner::Input(const SScenarioLine& line) {
         p.ReleaseModifiers();
         if (!ok)
             Fail("cannot choose " + Quote(line.words[2].text) + " in the list " +
-                 std::to_string(*id));
+                 std::to_string(*id) + ": " + p.FailureReason());
         return;
     }
     if (verb == "scroll") {
@@ -518,7 +518,8 @@ void CScenarioRunner::Answer(const SScenarioLine& line) {
         }
         if (listId == 0) return Fail("the dialog has no list to choose from");
         if (!p.ChooseListEntry(listId, word.text))
-            return Fail("no entry " + Quote(word.text) + " in the dialog's list");
+            return Fail("cannot choose " + Quote(word.text) + " in the dialog's list: " +
+                        p.FailureReason());
         if (!dialog->IsEnded()) {
             if (!p.ClickControl(IDOK)) dialog->EndDialog(IDOK);
         }
@@ -603,6 +604,92 @@ void CScenarioRunner::ClearScpi(const SScenarioLine& line) {
     m_scpi.Clear();
 }
 
+namespace {
+
+// A whole decimal number within [lo, hi] (a leading minus allowed), or nothing.
+std::optional<long> WholeNumber(const std::string& text, long lo, long hi) {
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || end == nullptr || *end != '\0' || value < lo || value > hi) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+void CScenarioRunner::ModuleCommand(const SScenarioLine& line) {
+    constexpr const char* kUsage =
+        "module fault noreply [N]|fault delay MS [N]|fault error CODE|fault drop|fault none|"
+        "selftest CODE|input PORT BYTE|auto|flag PORT 0|1|trace-size N|auto";
+    const auto& w = line.words;
+    const auto word = [&](std::size_t i) { return i < w.size() ? w[i].text : std::string(); };
+    const auto number = [&](std::size_t i, long lo, long hi) {
+        return i < w.size() ? WholeNumber(w[i].text, lo, hi) : std::nullopt;
+    };
+    // Counts as the simulator takes them: 0 = every reply until `module fault none`.
+    const auto optionalCount = [&](std::size_t i) -> std::optional<long> {
+        return i < w.size() ? number(i, 0, 1000000) : std::optional<long>(1);
+    };
+    std::string command;
+    std::size_t words = 0;
+    if (word(1) == "fault" && word(2) == "noreply") {
+        if (const auto n = optionalCount(3)) command = "SIM:FAULt NOREPly," + std::to_string(*n);
+        words = w.size() > 3 ? 4 : 3;
+    } else if (word(1) == "fault" && word(2) == "delay") {
+        const auto ms = number(3, 0, 60000);
+        const auto n = optionalCount(4);
+        if (ms && n) command = "SIM:FAULt DELay," + std::to_string(*ms) + "," + std::to_string(*n);
+        words = w.size() > 4 ? 5 : 4;
+    } else if (word(1) == "fault" && word(2) == "error") {
+        if (const auto code = number(3, -32768, 32767); code && *code != 0)
+            command = "SIM:FAULt ERRor," + std::to_string(*code);
+        words = 4;
+    } else if (word(1) == "fault" && (word(2) == "drop" || word(2) == "none")) {
+        command = word(2) == "drop" ? "SIM:FAULt DROP" : "SIM:FAULt NONE";
+        words = 3;
+    } else if (word(1) == "selftest") {
+        if (const auto code = number(2, -32768, 32767)) command = "SIM:TST " + std::to_string(*code);
+        words = 3;
+    } else if (word(1) == "input") {
+        const auto port = number(2, 0, kPortCount - 1);
+        const auto byte = word(3) == "auto" ? std::optional<long>(-1) : number(3, 0, 255);
+        if (port && byte)
+            command = "SIM:INPut" + std::to_string(*port) + " " +
+                      (*byte < 0 ? std::string("AUTO") : std::to_string(*byte));
+        words = 4;
+    } else if (word(1) == "flag") {
+        const auto port = number(2, 0, kPortCount - 1);
+        const auto level = number(3, 0, 1);
+        if (port && level) command = "SIM:FLAG" + std::to_string(*port) + " " + std::to_string(*level);
+        words = 4;
+    } else if (word(1) == "trace-size") {
+        const auto size = word(2) == "auto" ? std::optional<long>(0) : number(2, 1, 0x7FFFFFFF);
+        if (size) command = "SIM:TRACe:SIZe " + (*size == 0 ? std::string("AUTO") : std::to_string(*size));
+        words = 3;
+    }
+    if (command.empty() || w.size() != words) return Fail(std::string("usage: ") + kUsage);
+    if (!ReachModule("module")) return;
+    if (!m_scpi.Configure(command)) Fail("module: the module refused " + QuoteCommand(command));
+}
+
+void CScenarioRunner::ExpectDialogText(const SScenarioLine& line) {
+    if (!RequireWords(line, 3, "expect dialog-text \"text\"") || !RequireRunning()) return;
+    const auto& modal = m_app->ModalStack();
+    if (modal.empty()) return Fail("expect dialog-text: no dialog is open");
+    CDialog& dialog = *modal.back();
+    const std::string& wanted = line.words[2].text;
+    std::vector<std::string> shown{dialog.GetWindowText()};
+    for (CWnd* child : dialog.GetChildren()) {
+        if (child->GetDlgCtrlID() == IDC_STATIC && DynamicDowncast<CStatic>(child) != nullptr)
+            shown.push_back(child->GetWindowText());
+    }
+    for (const std::string& text : shown) {
+        if (text == wanted) return;
+    }
+    std::string listed;
+    for (const std::string& text : shown) listed += (listed.empty() ? "" : ", ") + Quote(text);
+    Mismatch("expect dialog-text", Quote(wanted), listed);
+}
+
 void CScenarioRunner::Expect(const SScenarioLine& line) {
     if (!RequireWords(line, 2, "expect WHAT ...")) return;
     const std::string& what = line.words[1].text;
@@ -663,7 +750,16 @@ void CScenarioRunner::Expect(const SScenarioLine& line) {
             Mismatch("expect file " + path, Quote(HexOf(*expected)), Quote(HexOf(actual)));
         return;
     }
+    if (what == "no-file") {
+        if (!RequireWords(line, 3, "expect no-file PATH")) return;
+        const std::string path = Expand(line.words[2].text);
+        std::error_code error;
+        if (std::filesystem::exists(path, error))
+            Mismatch("expect no-file " + path, "no such file", "a file");
+        return;
+    }
     if (what == "scpi") return ExpectScpi(line);
+    if (what == "dialog-text") return ExpectDialogText(line);
 
     if (!RequireRunning()) return;
     if (what == "trace-view") return ExpectTraceView(line);
@@ -713,7 +809,7 @@ void CScenarioRunner::Expect(const SScenarioLine& line) {
     const std::string label = "expect " + what + " " + std::to_string(*id);
     if (what == "text") {
         if (!RequireWords(line, 4, "expect text ID \"text\"")) return;
-        const std::string actual = ShownText(*control);
+        const std::string actual = control->ShownText();
         if (actual != line.words[3].text) Mismatch(label, Quote(line.words[3].text), Quote(actual));
         return;
     }

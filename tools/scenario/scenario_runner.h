@@ -56,6 +56,8 @@ private:
     void Snapshot(const SScenarioLine& line);
     void ExpectScpi(const SScenarioLine& line);
     void ClearScpi(const SScenarioLine& line);
+    void ModuleCommand(const SScenarioLine& line);
+    void ExpectDialogText(const SScenarioLine& line);
     void ExpectTraceView(const SScenarioLine& line);
     void CheckEnd();
 
@@ -66,7 +68,6 @@ private:
     bool RequireWords(const SScenarioLine& line, std::size_t count, const char* usage);
     std::optional<int> ControlId(const SScenarioWord& word);
     CWnd* Control(int id);
-    std::string ShownText(CWnd& control) const;
     CWnd* BackgroundWindow() const;
     ModifierState ParseModifiers(const SScenarioLine& line, std::size_t from);
     void RestoreEnvironment();

@@ -1,0 +1,17 @@
+# Installs BUILD into PREFIX and checks what the desktop and `man` rely on.
+file(REMOVE_RECURSE ${PREFIX})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX}
+                RESULT_VARIABLE result OUTPUT_QUIET)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed: ${result}")
+endif()
+foreach(program t5150-sfp t5150-sim)
+  if(NOT EXISTS ${PREFIX}/share/man/man1/${program}.1)
+    message(FATAL_ERROR "no manual page for ${program}")
+  endif()
+endforeach()
+file(STRINGS ${PREFIX}/share/applications/t5150-sfp.desktop exec REGEX "^Exec=")
+if(NOT exec STREQUAL "Exec=t5150-sfp")
+  message(FATAL_ERROR "the desktop entry runs \"${exec}\"; the program takes no file names")
+endif()
+file(REMOVE_RECURSE ${PREFIX})
