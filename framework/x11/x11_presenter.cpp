@@ -276,7 +276,8 @@ void CX11Presenter::Deliver(const NativeInput& input)
     event.ch = input.ch;
     event.hasModifiers = true;
     event.modifiers = input.modifiers;
-    event.size = input.size;
+    // A user's new size of a sizable window, like every size, is logical for the framework.
+    event.size = CSize(ToLogical(input.size.cx, m_scale), ToLogical(input.size.cy, m_scale));
     event.wheelSteps = input.wheelSteps;
     if (it->second.popup) {
         app->DispatchPopupInput(*it->second.window, event);

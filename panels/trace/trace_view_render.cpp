@@ -105,7 +105,7 @@ class CLaneCanvas {
     }
     // Paints the image with its top left at device point (x, y) of cr's user space scaled by
     // 1 / scale.
-    void Show(cairo_t* cr, int x, int y, int scale) {
+    void Show(cairo_t* cr, int x, int y, double scale) {
         cairo_surface_mark_dirty(m_surface);
         cairo_save(cr);
         cairo_scale(cr, 1.0 / scale, 1.0 / scale);
@@ -129,6 +129,14 @@ constexpr std::uint32_t Pixel(Rgb c) {
            static_cast<std::uint32_t>(c.b * 255 + 0.5);
 }
 
+// A logical coordinate in device pixels, and the device thickness of a one-pixel line.
+int DeviceOf(int logical, double scale) {
+    return static_cast<int>(std::lround(logical * scale));
+}
+int LineOf(double scale) {
+    return std::max(1, static_cast<int>(std::lround(scale)));
+}
+
 // A lane's band in device pixels from the top of the lanes: the first row of the high level
 // line, of the low level line, and the line thickness.
 struct LaneLevels {
@@ -137,11 +145,11 @@ struct LaneLevels {
     int line;
 };
 
-LaneLevels LevelsOf(const TraceViewLayout& layout, int lane, int scale) {
+LaneLevels LevelsOf(const TraceViewLayout& layout, int lane, double scale) {
     const int top = layout.LaneTop(lane) - layout.lanes.top;
     const int h = layout.laneHeight;
     const int margin = h >= 10 ? 3 : h >= 6 ? 1 : 0;
-    return {(top + margin) * scale, (top + h - 1 - margin) * scale, scale};
+    return {DeviceOf(top + margin, scale), DeviceOf(top + h - 1 - margin, scale), LineOf(scale)};
 }
 
 // A step of the ruler: 1, 2 or 5 times a power of ten, at least 64 logical pixels apart.
@@ -190,20 +198,21 @@ void DrawRuler(cairo_t* cr, const TraceViewLayout& layout, int entries,
     cairo_restore(cr);
 }
 
-void DrawLaneGround(cairo_t* cr, const TraceViewLayout& layout, int scale, CLaneCanvas& canvas) {
+void DrawLaneGround(cairo_t* cr, const TraceViewLayout& layout, double scale, CLaneCanvas& canvas) {
     Fill(cr, layout.labels, kFace);
     const int h = layout.laneHeight;
-    const int width = layout.lanes.Width() * scale;
+    const int width = DeviceOf(layout.lanes.Width(), scale);
+    const int line = LineOf(scale);
     // Lane names: every lane when there is room, else every 2nd, or every byte's first lane.
     const int every = h >= 10 ? 1 : h >= 5 ? 2 : 8;
     for (int lane = 0; lane < layout.laneCount; ++lane) {
         const int top = layout.LaneTop(lane);
         if (top + h <= layout.lanes.top) break;
-        const int below = (top + h - 1 - layout.lanes.top) * scale;
+        const int below = DeviceOf(top + h - 1 - layout.lanes.top, scale);
         if (lane % 8 == 0 && lane > 0) {
-            canvas.Fill(0, below, width, below + scale, Pixel(kByteSeparator));
+            canvas.Fill(0, below, width, below + line, Pixel(kByteSeparator));
         } else if (h >= 8) {
-            canvas.Fill(0, below, width, below + scale, Pixel(kLaneSeparator));
+            canvas.Fill(0, below, width, below + line, Pixel(kLaneSeparator));
         }
         if (lane % every == 0 && top >= layout.lanes.top - 2) {
             Text(cr, layout.labels.left + 4,
@@ -215,10 +224,10 @@ void DrawLaneGround(cairo_t* cr, const TraceViewLayout& layout, int scale, CLane
 
 // Every device column shows the entries that fall into it: the lane's level where it keeps its
 // value, a bar where it changes inside the column or from the entry before.
-void DrawLanesByColumn(const TraceViewLayout& layout, int scale,
+void DrawLanesByColumn(const TraceViewLayout& layout, double scale,
                        std::span<const unsigned char> trace, int width, int entries,
                        const TraceViewState& state, CLaneCanvas& canvas) {
-    const int columns = layout.lanes.Width() * scale;
+    const int columns = DeviceOf(layout.lanes.Width(), scale);
     const double entriesPerColumn = 1.0 / (state.pixelsPerEntry * scale);
     const auto w = static_cast<std::size_t>(width);
     std::vector<unsigned char> andBits(static_cast<std::size_t>(columns) * w);
@@ -284,7 +293,7 @@ void DrawLanesByColumn(const TraceViewLayout& layout, int scale,
 }
 
 // Each entry has at least one device column: levels and the edges between them.
-void DrawLanesByEntry(const TraceViewLayout& layout, int scale,
+void DrawLanesByEntry(const TraceViewLayout& layout, double scale,
                       std::span<const unsigned char> trace, int width, int entries,
                       const TraceViewState& state, CLaneCanvas& canvas) {
     const double ppe = state.pixelsPerEntry;
@@ -402,8 +411,8 @@ std::string TraceViewReadout(std::span<const unsigned char> trace, int width,
     return "Entry " + std::to_string(state.cursorEntry) + ":  0x" + hex + "   " + bits;
 }
 
-void DrawTraceView(cairo_t* cr, CSize logicalSize, int scale, std::span<const unsigned char> trace,
-                   int width, const TraceViewState& state) {
+void DrawTraceView(cairo_t* cr, CSize logicalSize, double scale,
+                   std::span<const unsigned char> trace, int width, const TraceViewState& state) {
     const int entries = trace_exchange::EntryCount(trace.size(), width);
     const TraceViewLayout layout = LayOutTraceView(logicalSize, 8 * width);
     cairo_save(cr);
@@ -423,14 +432,16 @@ void DrawTraceView(cairo_t* cr, CSize logicalSize, int scale, std::span<const un
          TraceViewReadout(trace, width, state), kText);
     DrawRuler(cr, layout, entries, state);
     {
-        CLaneCanvas canvas(layout.lanes.Width() * scale, layout.lanes.Height() * scale);
+        CLaneCanvas canvas(DeviceOf(layout.lanes.Width(), scale),
+                           DeviceOf(layout.lanes.Height(), scale));
         DrawLaneGround(cr, layout, scale, canvas);
         if (state.pixelsPerEntry * scale >= 1) {
             DrawLanesByEntry(layout, scale, trace, width, entries, state, canvas);
         } else {
             DrawLanesByColumn(layout, scale, trace, width, entries, state, canvas);
         }
-        canvas.Show(cr, layout.lanes.left * scale, layout.lanes.top * scale, scale);
+        canvas.Show(cr, DeviceOf(layout.lanes.left, scale), DeviceOf(layout.lanes.top, scale),
+                    scale);
     }
     DrawCursor(cr, layout, entries, state);
     cairo_restore(cr);

@@ -9,8 +9,8 @@
 
 // The drawing of the trace view: a tool bar, a read-out line, an index ruler and one lane per
 // data line of the trace (bit 0 at the bottom), entries along the horizontal axis. Everything is
-// laid out in logical pixels; the drawing is scaled by a whole factor (1 at 96 dpi, 2 on a dense
-// screen) so that lines stay on whole device pixels.
+// laid out in logical pixels; the drawing is scaled by the UI scale factor (fractions allowed)
+// and puts the lanes' lines on whole device pixels.
 //
 // Zoomed out so far that several entries share a device pixel column, a lane is drawn per
 // column: a line at its level where the bit keeps one value over the column, a solid bar where
@@ -57,5 +57,5 @@ std::string TraceViewReadout(std::span<const unsigned char> trace, int width,
 
 // Draws the whole view into cr, whose origin is the view's top left in device pixels, for a
 // view of `logicalSize` at `scale` device pixels per logical pixel.
-void DrawTraceView(cairo_t* cr, CSize logicalSize, int scale, std::span<const unsigned char> trace,
-                   int width, const TraceViewState& state);
+void DrawTraceView(cairo_t* cr, CSize logicalSize, double scale,
+                   std::span<const unsigned char> trace, int width, const TraceViewState& state);

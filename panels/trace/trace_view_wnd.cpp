@@ -44,10 +44,9 @@ CTraceViewWnd::CTraceViewWnd() = default;
 
 CTraceViewWnd::~CTraceViewWnd() = default;
 
-bool CTraceViewWnd::Create(CWnd* beside, int scale) {
-    m_scale = std::max(1, scale);
+bool CTraceViewWnd::Create(CWnd* beside) {
     m_state.periodText = tx::FormatSamplePeriod(m_period);
-    const CSize size(kInitialWidth * m_scale, kInitialHeight * m_scale);
+    const CSize size(kInitialWidth, kInitialHeight);
     const CSize desktop = AfxGetApp() != nullptr ? AfxGetApp()->GetDesktopSize() : CSize(1024, 768);
     // Right of the main window, else left of it, else as far right as the desktop allows.
     CPoint at(kGap, kGap);
@@ -112,16 +111,11 @@ void CTraceViewWnd::OnIdle() {
 // ---- Geometry, zoom and scrolling -------------------------------------------------------
 
 CSize CTraceViewWnd::LogicalSize() const {
-    const CRect r = GetClientRect();
-    return CSize(r.Width() / m_scale, r.Height() / m_scale);
+    return GetClientRect().Size();
 }
 
 TraceViewLayout CTraceViewWnd::Layout() const {
     return LayOutTraceView(LogicalSize(), 8 * std::max(m_shownWidth, 1));
-}
-
-CPoint CTraceViewWnd::ToLogical(CPoint device) const {
-    return CPoint(device.x / m_scale, device.y / m_scale);
 }
 
 double CTraceViewWnd::MinPixelsPerEntry() const {
@@ -214,7 +208,7 @@ CPoint CTraceViewWnd::PointOfEntry(int entry) {
     while (logicalX > layout.lanes.left && EntryAt(logicalX) > entry) --logicalX;
     if (EntryAt(logicalX) != entry) return CPoint(-1, -1);
     const int y = layout.lanes.bottom - layout.laneHeight / 2 - 1;
-    return CPoint(logicalX * m_scale + m_scale / 2, y * m_scale);
+    return CPoint(logicalX, y);
 }
 
 std::string CTraceViewWnd::CursorHex() const {
@@ -247,14 +241,13 @@ bool CTraceViewWnd::OnEraseBkgnd(CDC&) {
 }  // the drawing covers every pixel
 
 void CTraceViewWnd::OnPaint(CDC& dc) {
-    const CRect client = GetClientRect();
+    // The context draws in logical pixels at the framework's scale; the drawing places its
+    // lanes on whole device pixels itself, so it gets a context in device pixels.
+    const double scale = AfxGetApp() != nullptr ? AfxGetApp()->GetScale() : 1.0;
     cairo_t* cr = dc.Context();
     cairo_save(cr);
-    // Any pixels right or below the last whole logical pixel.
-    cairo_set_source_rgb(cr, 0xC0 / 255.0, 0xC0 / 255.0, 0xC0 / 255.0);
-    cairo_rectangle(cr, 0, 0, client.Width(), client.Height());
-    cairo_fill(cr);
-    DrawTraceView(cr, LogicalSize(), m_scale, m_shown, std::max(m_shownWidth, 1), m_state);
+    cairo_scale(cr, 1.0 / scale, 1.0 / scale);
+    DrawTraceView(cr, LogicalSize(), scale, m_shown, std::max(m_shownWidth, 1), m_state);
     cairo_restore(cr);
 }
 
@@ -265,7 +258,7 @@ void CTraceViewWnd::OnSize(int, int) {
 }
 
 void CTraceViewWnd::OnLButtonDown(UINT, CPoint point) {
-    const CPoint p = ToLogical(point);
+    const CPoint p = point;
     const TraceViewLayout layout = Layout();
     m_pressed = layout.ButtonAt(p);
     if (m_pressed != TraceViewButton::none) return;
@@ -285,12 +278,11 @@ void CTraceViewWnd::OnLButtonUp(UINT, CPoint point) {
     }
     const TraceViewButton pressed = m_pressed;
     m_pressed = TraceViewButton::none;
-    if (pressed != TraceViewButton::none && Layout().ButtonAt(ToLogical(point)) == pressed)
-        OnButton(pressed);
+    if (pressed != TraceViewButton::none && Layout().ButtonAt(point) == pressed) OnButton(pressed);
 }
 
 void CTraceViewWnd::OnRButtonDown(UINT, CPoint point) {
-    if (Layout().ButtonAt(ToLogical(point)) == TraceViewButton::period) StepPeriod(-1);
+    if (Layout().ButtonAt(point) == TraceViewButton::period) StepPeriod(-1);
 }
 
 void CTraceViewWnd::OnCancelMode() {
@@ -299,7 +291,7 @@ void CTraceViewWnd::OnCancelMode() {
 }
 
 void CTraceViewWnd::OnMouseMove(UINT, CPoint point) {
-    const CPoint p = ToLogical(point);
+    const CPoint p = point;
     if (m_dragging) {
         m_state.firstEntry = m_dragFirst - (p.x - m_dragX) / m_state.pixelsPerEntry;
         Clamp();
@@ -320,7 +312,7 @@ void CTraceViewWnd::OnMouseMove(UINT, CPoint point) {
 void CTraceViewWnd::OnMouseWheel(UINT, int delta, CPoint point) {
     const double notches = static_cast<double>(delta) / WHEEL_DELTA;
     const TraceViewLayout layout = Layout();
-    m_pointer = ToLogical(point);
+    m_pointer = point;
     m_pointerOverLanes = m_pointer.y >= layout.ruler.top && m_pointer.y < layout.lanes.bottom;
     ZoomAround(std::pow(kWheelZoom, notches), m_pointer.x);
 }

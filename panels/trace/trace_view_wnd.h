@@ -29,11 +29,10 @@ class CTraceViewWnd : public CWnd {
     CTraceViewWnd();
     ~CTraceViewWnd() override;
 
-    // Creates the window beside `beside` (the main window), drawn at `scale` device pixels per
-    // logical pixel.
-    bool Create(CWnd* beside, int scale = 1);
+    // Creates the window beside `beside` (the main window). Its geometry is in logical pixels;
+    // the framework's UI scale factor gives the device resolution it is drawn at.
+    bool Create(CWnd* beside);
 
-    int Scale() const { return m_scale; }
     CSize LogicalSize() const;
     TraceViewLayout Layout() const;
     const TraceViewState& State() const { return m_state; }
@@ -48,7 +47,7 @@ class CTraceViewWnd : public CWnd {
     // Shows the whole trace.
     void ZoomToFit();
     // Zooms in until entries are at least a pixel wide and scrolls `entry` into view when it is
-    // not, and gives the client point (device pixels) in the middle of its columns on the
+    // not, and gives the client point in the middle of its columns on the
     // lowest lane; (-1, -1) for an entry outside the trace.
     CPoint PointOfEntry(int entry);
     // The value under the cursor in hexadecimal as the read-out shows it; empty without cursor.
@@ -84,7 +83,6 @@ class CTraceViewWnd : public CWnd {
     void Clamp();
     double MinPixelsPerEntry() const;
     double VisibleEntryCount() const;
-    CPoint ToLogical(CPoint device) const;
     // The entry at a logical x inside the lanes, or -1.
     int EntryAt(int logicalX) const;
     void StepPeriod(int delta);
@@ -94,7 +92,6 @@ class CTraceViewWnd : public CWnd {
     // True (and the snapshot taken) when the trace differs from the one drawn last.
     bool TakeSnapshot();
 
-    int m_scale = 1;
     TraceViewState m_state;
     trace_exchange::SamplePeriod m_period;
     std::vector<unsigned char> m_shown;  // the trace bytes drawn last

@@ -1,4 +1,4 @@
-// The trace view headless: its drawing at 1x and 2x zoomed in and out, how it follows the
+// The trace view headless: its drawing at 1x, 1.5x and 2x zoomed in and out, how it follows the
 // trace, zoom and scrolling by mouse and keys, and export and import through its tool bar.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -24,15 +24,18 @@ constexpr COLORREF kSignal = RGB(0, 0xE0, 0);
 constexpr COLORREF kToggle = RGB(0, 0x90, 0);
 constexpr COLORREF kGround = RGB(0, 0, 0);
 
-// The trace panel application with a trace of `size` bytes (a ramp) and a trace view open.
+// The trace panel application at the UI scale factor `scale` with a trace of `size` bytes (a
+// ramp) and a trace view open.
 struct ViewFixture {
-    explicit ViewFixture(int size, int scale = 1, int width = 1) {
+    explicit ViewFixture(int size, double scale = 1, int width = 1)
+        : app(
+              5150, [](CTraceTestInstrument&) {}, scale) {
         app.In().width[0] = static_cast<short>(width);
         app.Enter(IDC_TRACE_SIZE, std::to_string(size));
         auto bytes = app.traceBuffer.Bytes();
         for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(i);
         view = std::make_unique<CTraceViewWnd>();
-        EXPECT_TRUE(view->Create(app.GetMainWindow(), scale));
+        EXPECT_TRUE(view->Create(app.GetMainWindow()));
         app.PumpPending();
     }
     ~ViewFixture() { view.reset(); }
@@ -44,15 +47,10 @@ struct ViewFixture {
         app.Ui().MouseMove(*view, p);
         return view->CursorHex();
     }
-    // A pixel at a logical point.
-    COLORREF At(int x, int y) {
-        const int s = view->Scale();
-        return app.Ui().PixelAt(*view, CPoint(x * s, y * s));
-    }
+    COLORREF At(int x, int y) { return app.Ui().PixelAt(*view, CPoint(x, y)); }
     void ClickButton(TraceViewButton button) {
         const CRect r = view->Layout().buttons[static_cast<int>(button)];
-        const int s = view->Scale();
-        app.Ui().Click(*view, CPoint(r.CenterPoint().x * s, r.CenterPoint().y * s));
+        app.Ui().Click(*view, r.CenterPoint());
     }
 
     CTracePanelTestApp app;
@@ -69,13 +67,17 @@ std::string FileText(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-TEST(TraceView, DrawsTheSameAtTwiceTheScaleZoomedInAndOut) {
-    for (int scale : {1, 2}) {
-        SCOPED_TRACE("scale " + std::to_string(scale));
+TEST(TraceView, DrawsTheSameAtEveryScaleZoomedInAndOut) {
+    for (double scale : {1.0, 1.5, 2.0}) {
+        const std::string x = scale == 1.5 ? "1.5x" : std::to_string(static_cast<int>(scale)) + "x";
+        SCOPED_TRACE("scale " + x);
         // Zoomed in: 16 entries of a ramp fill the lanes, d0 alternates low and high.
         ViewFixture in(16, scale);
-        EXPECT_EQ(in.view->GetClientRect().Size(), CSize(CTraceViewWnd::kInitialWidth * scale,
-                                                         CTraceViewWnd::kInitialHeight * scale));
+        // The same logical size at every scale, drawn on a surface of scale x that size.
+        EXPECT_EQ(in.view->GetClientRect().Size(),
+                  CSize(CTraceViewWnd::kInitialWidth, CTraceViewWnd::kInitialHeight));
+        EXPECT_EQ(cairo_image_surface_get_width(in.view->GetSurface()),
+                  static_cast<int>(std::lround(CTraceViewWnd::kInitialWidth * scale)));
         const TraceViewLayout l = in.view->Layout();
         const double ppe = in.view->State().pixelsPerEntry;
         EXPECT_GE(ppe, 16);
@@ -90,8 +92,8 @@ TEST(TraceView, DrawsTheSameAtTwiceTheScaleZoomedInAndOut) {
         // The edge between them spans the lane.
         EXPECT_EQ(in.At(static_cast<int>(std::lround(l.lanes.left + ppe)), (lowY + highY) / 2),
                   kSignal);
-        EXPECT_TRUE(in.app.Ui().SavePng(
-            *in.view, ::testing::TempDir() + "trace_view_in_" + std::to_string(scale) + "x.png"));
+        EXPECT_TRUE(
+            in.app.Ui().SavePng(*in.view, ::testing::TempDir() + "trace_view_in_" + x + ".png"));
 
         // Zoomed out: 32000 entries share the columns; d0 toggles in every column and shows as
         // a bar, d7 (bit 7, 128 entries high, 128 low) keeps a level in most columns.
@@ -103,8 +105,8 @@ TEST(TraceView, DrawsTheSameAtTwiceTheScaleZoomedInAndOut) {
             EXPECT_EQ(out.At(x, mid0), kToggle) << "d0 at x " << x;
         }
         EXPECT_EQ(out.At(lo.lanes.left + 1, lo.LaneTop(7) + lo.laneHeight - 1 - 3), kSignal);
-        EXPECT_TRUE(out.app.Ui().SavePng(
-            *out.view, ::testing::TempDir() + "trace_view_out_" + std::to_string(scale) + "x.png"));
+        EXPECT_TRUE(
+            out.app.Ui().SavePng(*out.view, ::testing::TempDir() + "trace_view_out_" + x + ".png"));
     }
 }
 
