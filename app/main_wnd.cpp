@@ -1,6 +1,7 @@
 #include "app/main_wnd.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "app/help_location.h"
@@ -12,6 +13,7 @@
 #include "panels/pan1_obj.h"
 #include "panels/stat_obj.h"
 #include "panels/trace/trace_panel_dlg.h"
+#include "panels/trace/trace_view_wnd.h"
 #include "panels/trace_obj.h"
 #include "panels/ui_operation.h"
 #include "resources/resource_ids.h"
@@ -26,6 +28,7 @@ CMainWnd::CMainWnd() {
     OnCommandId(ID_APP_EXIT_CMD, [this] { OnExit(); });
     OnCommandId(ID_HELP_CONTENTS, [this] { OnHelpContents(); });
     OnCommandId(ID_HELP_INDEX, [this] { OnHelpContents(); });
+    OnCommandId(ID_TRACE_VIEW, [this] { OnTraceView(); });
 }
 
 bool CMainWnd::CreateMainWindow(CSize desktop) {
@@ -128,6 +131,27 @@ void CMainWnd::OnHelpContents() {
 void CMainWnd::OnAbout() {
     CAboutDlg about(this);
     about.DoModal();
+}
+
+CTraceViewWnd* CMainWnd::GetTraceView() const {
+    const CWinApp* app = AfxGetApp();
+    return app != nullptr && app->IsLive(m_traceView) ? m_traceView : nullptr;
+}
+
+void CMainWnd::OnTraceView() {
+    if (CTraceViewWnd* view = GetTraceView(); view != nullptr) {
+        view->BringWindowToTop();
+        return;
+    }
+    auto view = std::make_unique<CTraceViewWnd>();
+    if (!view->Create(this)) return;
+    m_traceView = CWnd::Adopt(std::move(view));
+}
+
+void CMainWnd::OnDestroy() {
+    if (CTraceViewWnd* view = GetTraceView(); view != nullptr) view->DestroyWindow();
+    m_traceView = nullptr;
+    CFrameWnd::OnDestroy();
 }
 
 void CMainWnd::PostNcDestroy() {

@@ -2,6 +2,8 @@
 
 #include "framework/frame_wnd.h"
 
+class CTraceViewWnd;
+
 // The program's only top-level window: a fixed-size frame with menu 102 in which exactly one
 // panel is shown. It carries the menu commands, runs the start-up sequence once and starts
 // the shutdown when it is destroyed.
@@ -31,8 +33,14 @@ public:
     void OnTracePanel();
     void OnExit();
     void OnHelpContents();
+    // Opens the trace view beside the main window, or brings the open one to the front.
+    void OnTraceView();
+    // The open trace view, or null.
+    CTraceViewWnd* GetTraceView() const;
 
 protected:
+    // The trace view goes with the main window, while the trace it shows still exists.
+    void OnDestroy() override;
     // Final clean-up once the window is gone: releases the trace buffer and everything the
     // application owns. The framework then deletes this object and ends the message loop.
     void PostNcDestroy() override;
@@ -42,4 +50,6 @@ private:
     // and opens this one.
     template <class T>
     void ShowPanel(unsigned nameId);
+
+    CTraceViewWnd* m_traceView = nullptr;  // owned by the framework once created
 };

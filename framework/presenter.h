@@ -29,6 +29,7 @@ enum class WindowRole {
     Frame,     // the main window: fixed size, menu bar drawn by the framework inside
     Modal,     // a modal dialog or message box, transient for its owner
     Modeless,  // a top-level modeless dialog
+    Sizable,   // a window of its own beside the main window that the user may resize
     Popup,     // an open drop-down list or menu: override-redirect, transient for its owner
 };
 
@@ -51,6 +52,8 @@ enum class InputType {
     Moved,             // the native window moved; point is its new top left on the desktop
     Expose,            // the presenter needs the window's pixels again
     ModifiersChanged,  // only the modifier state changed
+    Resized,           // the user resized a Sizable window; size is its new drawn area
+    MouseWheel,        // wheelSteps notches at point: positive away from the user
     Deactivated,       // the program's windows lost the keyboard to another program
 };
 
@@ -68,6 +71,8 @@ struct InputEvent {
     char32_t ch = 0;            // for Char
     bool hasModifiers = false;  // when set, modifiers replace the application's state
     ModifierState modifiers;
+    CSize size;          // for Resized
+    int wheelSteps = 0;  // for MouseWheel
 };
 
 class CPresenter {
@@ -77,11 +82,14 @@ class CPresenter {
     virtual NativeWindowId CreateNativeWindow(CWnd& window, const NativeWindowSpec& spec) = 0;
     virtual void DestroyNativeWindow(NativeWindowId id) = 0;
     virtual void SetNativeTitle(NativeWindowId id, const std::string& title) = 0;
-    // Size and position change together; a window's size stays fixed for the user. When the
+    // Size and position change together; a window's size stays fixed for the user (but for a
+    // Sizable window, whose new size the presenter reports as Resized input). When the
     // size changes, the surface presented before is already gone: forget it; the next Present
     // (before the next PumpEvents) brings the new one.
     virtual void SetNativeBounds(NativeWindowId id, const CRect& screenRect) = 0;
     virtual void ShowNativeWindow(NativeWindowId id, bool show) = 0;
+    // Brings a window that is already shown in front of the others.
+    virtual void RaiseNativeWindow(NativeWindowId id) = 0;
     // The pictures the desktop shows for the window (task bar, switcher, title bar), one per
     // size; the desktop picks the size it needs.
     virtual void SetNativeIcons(NativeWindowId id, const std::vector<const CBitmap*>& icons) = 0;

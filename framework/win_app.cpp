@@ -170,6 +170,10 @@ bool CWinApp::PumpPending() {
         DeliverPosted();  // what the timers' handlers posted
     }
     if (m_modalStack.empty() && m_dispatchDepth == 0) DeleteBuried();
+    std::vector<CWnd*> tops = m_topLevels;
+    for (CWnd* t : tops) {
+        if (IsLive(t)) t->OnIdle();
+    }
     PaintAll();
     return did;
 }
@@ -482,6 +486,12 @@ void CWinApp::DispatchInput(CWnd& topLevel, const InputEvent& event) {
             break;
         case InputType::ModifiersChanged:
             break;
+        case InputType::Resized:
+            if (event.size != topLevel.m_rect.Size() && event.size.cx > 0 && event.size.cy > 0) {
+                topLevel.SetWindowPos(nullptr, 0, 0, event.size.cx, event.size.cy,
+                                      SWP_NOMOVE | SWP_NOZORDER);
+            }
+            break;
         case InputType::Close:
             if (!IsInputBlocked(topLevel)) topLevel.SendMessage(WM_CLOSE);
             break;
@@ -494,6 +504,7 @@ void CWinApp::DispatchInput(CWnd& topLevel, const InputEvent& event) {
         case InputType::MouseUp:
         case InputType::MouseDoubleClick:
         case InputType::MouseMove:
+        case InputType::MouseWheel:
             DispatchMouse(topLevel, event);
             break;
     }
@@ -563,6 +574,12 @@ void CWinApp::DispatchMouse(CWnd& topLevel, const InputEvent& event) {
             }
             flags |= left ? MK_LBUTTON : MK_RBUTTON;
             break;
+        case InputType::MouseWheel: {
+            const int delta = std::clamp(event.wheelSteps * WHEEL_DELTA, -32768, 32767);
+            target->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(flags, static_cast<UINT>(delta)),
+                                MAKELPARAM(local.x, local.y));
+            return;
+        }
         default:
             break;
     }

@@ -1,6 +1,7 @@
 #include "framework/wnd.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "framework/client_dc.h"
 #include "framework/message_box.h"
@@ -342,6 +343,14 @@ bool CWnd::SetWindowPos(const CWnd* /*insertAfter*/, int x, int y, int cx, int c
     return true;
 }
 
+void CWnd::BringWindowToTop() {
+    if (!IsTopLevel() || !m_top || m_top->native == 0) return;
+    CWinApp* app = AfxGetApp();
+    if (app != nullptr && app->GetPresenter() != nullptr) {
+        app->GetPresenter()->RaiseNativeWindow(m_top->native);
+    }
+}
+
 void CWnd::CenterWindow(CWnd* alternateOwner) {
     CWnd* owner = alternateOwner ? alternateOwner : m_owner;
     CRect area;
@@ -589,6 +598,9 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_MOUSEMOVE:
             OnMouseMove(flags, pt);
             return 0;
+        case WM_MOUSEWHEEL:
+            OnMouseWheel(LOWORD(wParam), static_cast<std::int16_t>(HIWORD(wParam)), pt);
+            return 0;
         case WM_MBUTTONDOWN:
             OnMButtonDown(flags, pt);
             return 0;
@@ -720,6 +732,9 @@ void CWnd::OnRButtonDown(UINT, CPoint) {}
 void CWnd::OnRButtonUp(UINT, CPoint) {}
 void CWnd::OnRButtonDblClk(UINT, CPoint) {}
 void CWnd::OnMouseMove(UINT, CPoint) {}
+void CWnd::OnMouseWheel(UINT flags, int delta, CPoint point) {
+    if (m_parent != nullptr) m_parent->OnMouseWheel(flags, delta, MapPointTo(m_parent, point));
+}
 void CWnd::OnKeyDown(UINT, UINT, UINT) {}
 void CWnd::OnKeyUp(UINT, UINT, UINT) {}
 void CWnd::OnChar(UINT, UINT, UINT) {}

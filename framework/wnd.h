@@ -157,6 +157,9 @@ class CWnd : public CObject {
     static CWnd* GetCapture();
     static void ReleaseCapture();
 
+    // Brings a top-level window that is shown in front of the other windows.
+    void BringWindowToTop();
+
     // Painting. Invalidate marks the window for painting when the message loop is next idle;
     // UpdateWindow paints what is marked now; RedrawWindow does both at once.
     void Invalidate(bool erase = true);
@@ -225,7 +228,7 @@ class CWnd : public CObject {
     virtual UINT OnGetDlgCode() { return 0; }
 
   protected:
-    // Creation of a top-level window (frame, modal dialog, message box).
+    // Creation of a top-level window (frame, modal dialog, message box, a sizable window).
     bool CreateTopLevel(const std::string& title, const CRect& screenRect, WindowRole role,
                         CWnd* owner);
     // The drawn area of a top-level window above its client area (the menu bar).
@@ -243,6 +246,9 @@ class CWnd : public CObject {
     virtual void OnRButtonUp(UINT flags, CPoint point);
     virtual void OnRButtonDblClk(UINT flags, CPoint point);
     virtual void OnMouseMove(UINT flags, CPoint point);
+    // The wheel turned by delta (a multiple of WHEEL_DELTA, positive away from the user) with
+    // the pointer at point. The default passes it to the parent.
+    virtual void OnMouseWheel(UINT flags, int delta, CPoint point);
     virtual void OnMButtonDown(UINT /*flags*/, CPoint /*point*/) {}
     virtual void OnMButtonUp(UINT /*flags*/, CPoint /*point*/) {}
     virtual void OnTimer(UINT_PTR /*id*/) {}
@@ -262,6 +268,10 @@ class CWnd : public CObject {
     virtual void OnDestroy();
     virtual void PostNcDestroy();
     virtual void OnSize(int /*cx*/, int /*cy*/) {}
+    // Top-level windows only: the message loop has delivered what was queued and is about to
+    // paint. A window that shows state it is not told about (data another window changes)
+    // compares it here and invalidates itself when it changed.
+    virtual void OnIdle() {}
     // The capture was taken away (a modal dialog opened): end any press in progress.
     virtual void OnCancelMode() {}
     // Any other message (WM_USER and up, or unhandled ones).

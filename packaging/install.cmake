@@ -6,6 +6,7 @@
 #   <libdir>/t5150-sfp/help/           the help pages, which Help Contents opens from there
 #   <bindir>/t5150-sfp                 a link to the program
 #   <bindir>/t5150-sim                 the simulated module's server
+#   <bindir>/t5150-trace               the trace converter, its manual page in <mandir>/man1
 #   <datadir>/t5150-sfp/bus/           sample bus configurations for our VISA library
 #   <datadir>/applications/t5150-sfp.desktop and the icon in <datadir>/icons/hicolor/NxN/apps
 #                                      (N = 16, 32, 48, 64, 128, 256)
@@ -67,3 +68,9 @@ if(sfp_benchmark_programs)
 endif()
 list(JOIN sfp_benchmark_programs "\n" sfp_benchmark_lines)
 file(WRITE ${CMAKE_BINARY_DIR}/benchmarks.txt "${sfp_benchmark_lines}\n")
+
+# The trace converter, beside the simulated module's server, with its manual page.
+if(TARGET t5150-trace)
+  install(TARGETS t5150-trace RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${SFP_PACKAGING_DIR}/t5150-trace.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()

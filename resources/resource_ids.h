@@ -30,6 +30,8 @@ constexpr unsigned ID_APP_ABOUT_CMD = 32776;
 constexpr unsigned ID_MAIN_PANEL = 32777;
 constexpr unsigned ID_STATUS_PANEL = 32778;
 constexpr unsigned ID_TRACE_PANEL = 32779;
+// The trace view window, after a separator at the end of the Panels menu.
+constexpr unsigned ID_TRACE_VIEW = 32780;
 
 // Strings.
 constexpr unsigned IDS_SELF_TEST_PASSED = 3;

@@ -83,6 +83,10 @@ void CHeadlessPresenter::ShowNativeWindow(NativeWindowId id, bool show) {
     if (auto it = m_windows.find(id); it != m_windows.end()) it->second.shown = show;
 }
 
+void CHeadlessPresenter::RaiseNativeWindow(NativeWindowId id) {
+    if (auto it = m_windows.find(id); it != m_windows.end()) ++it->second.raises;
+}
+
 void CHeadlessPresenter::Present(NativeWindowId id, cairo_surface_t*, const CRect&) {
     if (auto it = m_windows.find(id); it != m_windows.end()) ++it->second.presents;
 }
@@ -268,6 +272,28 @@ void CHeadlessPresenter::MouseUp(CWnd& window, CPoint point, MouseButton button)
 
 void CHeadlessPresenter::MouseMove(CWnd& window, CPoint point) {
     Send(window, MouseEvent(InputType::MouseMove, window, point, MouseButton::Left));
+}
+
+void CHeadlessPresenter::MouseWheel(CWnd& window, CPoint point, int steps) {
+    InputEvent e = MouseEvent(InputType::MouseWheel, window, point, MouseButton::Left);
+    e.wheelSteps = steps;
+    Send(window, e);
+}
+
+void CHeadlessPresenter::ResizeWindow(CWnd& topLevel, CSize size) {
+    InputEvent e;
+    e.type = InputType::Resized;
+    e.size = size;
+    Send(topLevel, e);
+}
+
+void CHeadlessPresenter::PressKeyIn(CWnd& window, UINT vk) {
+    InputEvent e;
+    e.type = InputType::KeyDown;
+    e.key = vk;
+    Send(window, e);
+    e.type = InputType::KeyUp;
+    Send(window, e);
 }
 
 void CHeadlessPresenter::Click(CWnd& window, CPoint point, MouseButton button) {

@@ -70,6 +70,7 @@ struct HeadlessWindow {
     bool shown = false;
     std::vector<CSize> iconSizes;  // of the icons the window shows on the desktop
     int presents = 0;
+    int raises = 0;  // times the program brought it to the front
 };
 
 class CHeadlessPresenter : public CPresenter {
@@ -82,6 +83,7 @@ class CHeadlessPresenter : public CPresenter {
     void SetNativeTitle(NativeWindowId id, const std::string& title) override;
     void SetNativeBounds(NativeWindowId id, const CRect& screenRect) override;
     void ShowNativeWindow(NativeWindowId id, bool show) override;
+    void RaiseNativeWindow(NativeWindowId id) override;
     void SetNativeIcons(NativeWindowId id, const std::vector<const CBitmap*>& icons) override;
     void Present(NativeWindowId id, cairo_surface_t* surface, const CRect& dirty) override;
     void SetCursor(CursorShape shape) override { m_cursor = shape; }
@@ -122,6 +124,10 @@ class CHeadlessPresenter : public CPresenter {
     void MouseDown(CWnd& window, CPoint point, MouseButton button = MouseButton::Left);
     void MouseUp(CWnd& window, CPoint point, MouseButton button = MouseButton::Left);
     void MouseMove(CWnd& window, CPoint point);
+    // Wheel notches at a point (positive away from the user).
+    void MouseWheel(CWnd& window, CPoint point, int steps);
+    // The user resizes a Sizable top-level window to this drawn-area size.
+    void ResizeWindow(CWnd& topLevel, CSize size);
     void Click(CWnd& window, CPoint point, MouseButton button = MouseButton::Left);
     // Down, up, then the double click and up (what a real double click produces).
     void DoubleClick(CWnd& window, CPoint point, MouseButton button = MouseButton::Left);
@@ -137,6 +143,9 @@ class CHeadlessPresenter : public CPresenter {
     void KeyUp(UINT vk);
     void PressKey(UINT vk);  // down and up
     void TypeChar(char32_t ch);
+    // A key pressed and released in a top-level window other than the active one (a window
+    // beside the main window that has the keyboard).
+    void PressKeyIn(CWnd& window, UINT vk);
     void TypeText(const std::string& utf8);  // one character event each
     // Gives a control the focus directly (as the Tab key would).
     bool FocusControl(int id);

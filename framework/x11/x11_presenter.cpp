@@ -38,6 +38,8 @@ InputType TypeOf(NativeInput::Kind kind)
     case NativeInput::Kind::Moved: return InputType::Moved;
     case NativeInput::Kind::Repaint: return InputType::Expose;
     case NativeInput::Kind::ModifiersChanged: return InputType::ModifiersChanged;
+    case NativeInput::Kind::Resized: return InputType::Resized;
+    case NativeInput::Kind::Wheel: return InputType::MouseWheel;
     case NativeInput::Kind::Deactivated: return InputType::Deactivated;
     }
     return InputType::ModifiersChanged;
@@ -85,10 +87,11 @@ CX11Presenter::~CX11Presenter() = default;
 
 NativeWindowId CX11Presenter::CreateNativeWindow(CWnd& window, const NativeWindowSpec& spec)
 {
-    const auto kind = spec.role == WindowRole::Frame   ? CXSession::WindowKind::Frame
-                      : spec.role == WindowRole::Modal ? CXSession::WindowKind::Dialog
-                      : spec.role == WindowRole::Popup ? CXSession::WindowKind::Popup
-                                                       : CXSession::WindowKind::Tool;
+    const auto kind = spec.role == WindowRole::Frame     ? CXSession::WindowKind::Frame
+                      : spec.role == WindowRole::Modal   ? CXSession::WindowKind::Dialog
+                      : spec.role == WindowRole::Sizable ? CXSession::WindowKind::Sizable
+                      : spec.role == WindowRole::Popup   ? CXSession::WindowKind::Popup
+                                                         : CXSession::WindowKind::Tool;
     const NativeWindowId id =
         m_session->CreateWindow(spec.title, ToDeviceBounds(0, spec.screenRect), kind, spec.owner);
     Native& native = m_windows[id];
@@ -116,6 +119,11 @@ void CX11Presenter::SetNativeBounds(NativeWindowId id, const CRect& screenRect)
 void CX11Presenter::ShowNativeWindow(NativeWindowId id, bool show)
 {
     m_session->Show(id, show);
+}
+
+void CX11Presenter::RaiseNativeWindow(NativeWindowId id)
+{
+    m_session->Raise(id);
 }
 
 void CX11Presenter::Present(NativeWindowId id, cairo_surface_t* surface, const CRect& dirty)
@@ -268,6 +276,9 @@ void CX11Presenter::Deliver(const NativeInput& input)
     event.ch = input.ch;
     event.hasModifiers = true;
     event.modifiers = input.modifiers;
+    // A user's new size of a sizable window, like every size, is logical for the framework.
+    event.size = CSize(ToLogical(input.size.cx, m_scale), ToLogical(input.size.cy, m_scale));
+    event.wheelSteps = input.wheelSteps;
     if (it->second.popup) {
         app->DispatchPopupInput(*it->second.window, event);
     } else {

@@ -39,6 +39,7 @@ public:
     void SetNativeTitle(NativeWindowId id, const std::string& title) override;
     void SetNativeBounds(NativeWindowId id, const CRect& screenRect) override;
     void ShowNativeWindow(NativeWindowId id, bool show) override;
+    void RaiseNativeWindow(NativeWindowId id) override;
     void Present(NativeWindowId id, cairo_surface_t* surface, const CRect& dirty) override;
     void SetCursor(CursorShape shape) override;
     void Beep() override;

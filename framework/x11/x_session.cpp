@@ -111,6 +111,7 @@ struct TopLevel {
     ::Window owner = None;
     bool focusWhenMapped = false;
     bool hidden = false;       // hidden on purpose: presenting does not map it
+    bool userSized = false;    // a size from the user was reported the framework has not set yet
     bool hasPosition = false;  // reportedX/Y hold the last position reported as Moved
     int reportedX = 0;
     int reportedY = 0;
@@ -315,8 +316,18 @@ struct CXSession::State {
     void OnButton(XEvent& event)
     {
         XButtonEvent& button = event.xbutton;
+        if (button.button == Button4 || button.button == Button5) {
+            // A wheel notch arrives as a press and a release of its own button.
+            if (event.type == ButtonPress) {
+                lastTime = button.time;
+                TakeMask(button.state);
+                Queue(NativeInput::Kind::Wheel, button.window, {button.x, button.y});
+                pending.back().wheelSteps = button.button == Button4 ? 1 : -1;
+            }
+            return;
+        }
         if (button.button != Button1 && button.button != Button2 && button.button != Button3) {
-            return;  // the wheel means nothing to the panels
+            return;  // the horizontal wheel buttons mean nothing to the panels
         }
         lastTime = button.time;
         TakeMask(button.state);
@@ -418,7 +429,13 @@ struct CXSession::State {
             return;
         }
         CXWindow& native = *top->native;
-        if (configure.width != native.Width() || configure.height != native.Height()) {
+        if (native.IsSizable() && (configure.width != native.Width() || configure.height != native.Height())) {
+            // The user's new size: the framework draws a surface of that size next.
+            native.TakeSize(configure.width, configure.height);
+            top->userSized = true;
+            Queue(NativeInput::Kind::Resized, configure.window);
+            pending.back().size = CSize(configure.width, configure.height);
+        } else if (configure.width != native.Width() || configure.height != native.Height()) {
             // The size is the program's: a window manager ignoring the hints, or a tool
             // resizing the window directly, does not get to change it.
             XResizeWindow(display->Get(), configure.window, static_cast<unsigned>(native.Width()),
@@ -525,10 +542,11 @@ std::uint64_t CXSession::CreateWindow(const std::string& title, const CRect& rec
             }
         }
     }
-    const CXWindow::Kind nativeKind = kind == WindowKind::Frame    ? CXWindow::Kind::Normal
-                                      : kind == WindowKind::Dialog ? CXWindow::Kind::Dialog
-                                      : kind == WindowKind::Popup  ? CXWindow::Kind::Popup
-                                                                   : CXWindow::Kind::Tool;
+    const CXWindow::Kind nativeKind = kind == WindowKind::Frame     ? CXWindow::Kind::Normal
+                                      : kind == WindowKind::Dialog  ? CXWindow::Kind::Dialog
+                                      : kind == WindowKind::Sizable ? CXWindow::Kind::Sizable
+                                      : kind == WindowKind::Popup   ? CXWindow::Kind::Popup
+                                                                    : CXWindow::Kind::Tool;
     auto native = std::make_unique<CXWindow>(*s.display, nativeKind, title, rect.left, rect.top, rect.Width(),
                                              rect.Height(), owner);
     native->SetCursor(s.waitCursor ? s.display->WatchCursor() : s.display->ArrowCursor());
@@ -579,7 +597,11 @@ void CXSession::SetBounds(std::uint64_t id, const CRect& rect)
         // The framework makes a new surface of the new size and presents it.
         top->surface = nullptr;
         native.Resize(rect.Width(), rect.Height());
+    } else if (top->userSized) {
+        // The framework took the size the user gave: its old surface is gone.
+        top->surface = nullptr;
     }
+    top->userSized = false;
     // A position the framework only repeats from a Moved report is where the window already
     // is: moving there again would push a decorated window down by its title bar.
     const bool reported = top->hasPosition && rect.left == top->reportedX && rect.top == top->reportedY;
@@ -607,6 +629,17 @@ void CXSession::Show(std::uint64_t id, bool show)
             m_state->FocusSomeWindow(top->owner);
         }
     }
+    XFlush(m_state->display->Get());
+}
+
+void CXSession::Raise(std::uint64_t id)
+{
+    TopLevel* top = m_state->Find(static_cast<::Window>(id));
+    if (top == nullptr || !top->native->Visible()) {
+        return;
+    }
+    top->native->Raise();
+    top->native->Focus();
     XFlush(m_state->display->Get());
 }
 

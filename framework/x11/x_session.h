@@ -29,6 +29,8 @@ struct NativeInput {
         Moved,             // point: the window's new top left on the desktop
         Repaint,           // the window was exposed before any pixels were presented
         ModifiersChanged,
+        Resized,           // a sizable window got a new size from the user: size
+        Wheel,             // wheelSteps notches at point, positive away from the user
         Deactivated,       // the keyboard went to another program
     };
     Kind kind = Kind::MouseMove;
@@ -39,6 +41,8 @@ struct NativeInput {
     UINT key = 0;       // virtual key code, KeyDown and KeyUp
     char32_t ch = 0;    // Char
     ModifierState modifiers;  // held at the time of the event
+    CSize size;               // Resized
+    int wheelSteps = 0;       // Wheel
 };
 
 // The X side of the desktop presenter: the connection, one fixed-size X window per top-level
@@ -47,10 +51,10 @@ struct NativeInput {
 class CXSession {
 public:
     // Frame: the main window. Dialog: a modal dialog or message box. Tool: a modeless dialog.
-    // Popup: an open drop-down list or menu; while one is shown it has the pointer grabbed, so a
-    // click anywhere on the screen reaches the program (relative to the popup when it lands
-    // outside the program's windows).
-    enum class WindowKind { Frame, Dialog, Tool, Popup };
+    // Sizable: a window of its own that the user may resize. Popup: an open drop-down list or
+    // menu; while one is shown it has the pointer grabbed, so a click anywhere on the screen
+    // reaches the program (relative to the popup when it lands outside the program's windows).
+    enum class WindowKind { Frame, Dialog, Tool, Sizable, Popup };
 
     // Connects to the display (empty name: the DISPLAY environment variable). Returns null
     // with `error` set when there is no display.
@@ -72,9 +76,12 @@ public:
     std::uint64_t CreateWindow(const std::string& title, const CRect& rect, WindowKind kind, std::uint64_t owner);
     void DestroyWindow(std::uint64_t id);
     void SetTitle(std::uint64_t id, const std::string& title);
-    // Moves and resizes; the new size is fixed again for the user.
+    // Moves and resizes; the new size is fixed again for the user (a sizable window stays
+    // sizable).
     void SetBounds(std::uint64_t id, const CRect& rect);
     void Show(std::uint64_t id, bool show);
+    // Brings the window in front of the others and gives it the keyboard.
+    void Raise(std::uint64_t id);
     // Copies the `dirty` part of `surface` onto the window. The surface is kept to answer
     // later exposes, until the next Present or a resize. A window not hidden with Show(false)
     // is mapped by its first Present.

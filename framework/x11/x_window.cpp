@@ -21,7 +21,7 @@ struct XFreeDeleter {
 CXWindow::CXWindow(const CXDisplay& display, Kind kind, const std::string& title, int x, int y,
                    int width, int height, ::Window transientFor)
     : m_display(display), m_x(x), m_y(y), m_width(std::max(width, 1)), m_height(std::max(height, 1)),
-      m_popup(kind == Kind::Popup)
+      m_sizable(kind == Kind::Sizable), m_popup(kind == Kind::Popup)
 {
     Display* dpy = m_display.Get();
     XSetWindowAttributes attributes{};
@@ -62,7 +62,7 @@ CXWindow::CXWindow(const CXDisplay& display, Kind kind, const std::string& title
         XSetWMHints(dpy, m_window, wmHints.get());
     }
 
-    Atom type = kind == Kind::Normal  ? m_display.netWmWindowTypeNormal
+    Atom type = kind == Kind::Normal || kind == Kind::Sizable ? m_display.netWmWindowTypeNormal
                 : kind == Kind::Popup ? XInternAtom(dpy, "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU", False)
                                       : m_display.netWmWindowTypeDialog;
     XChangeProperty(dpy, m_window, m_display.netWmWindowType, XA_ATOM, 32, PropModeReplace,
@@ -98,11 +98,16 @@ void CXWindow::SetFixedSizeHints()
     if (!hints) {
         return;
     }
-    hints->flags = PPosition | USPosition | PSize | PMinSize | PMaxSize;
+    hints->flags = PPosition | USPosition | PSize | PMinSize | (m_sizable ? 0 : PMaxSize);
     hints->x = m_x;
     hints->y = m_y;
     hints->width = hints->min_width = hints->max_width = m_width;
     hints->height = hints->min_height = hints->max_height = m_height;
+    if (m_sizable) {
+        constexpr int kMinimumSide = 120;
+        hints->min_width = std::min(m_width, kMinimumSide);
+        hints->min_height = std::min(m_height, kMinimumSide);
+    }
     XSetWMNormalHints(m_display.Get(), m_window, hints.get());
 }
 
@@ -132,6 +137,18 @@ void CXWindow::Resize(int width, int height)
     XResizeWindow(m_display.Get(), m_window, static_cast<unsigned>(m_width),
                   static_cast<unsigned>(m_height));
     cairo_xlib_surface_set_size(m_surface.get(), m_width, m_height);
+}
+
+void CXWindow::TakeSize(int width, int height)
+{
+    m_width = std::max(width, 1);
+    m_height = std::max(height, 1);
+    cairo_xlib_surface_set_size(m_surface.get(), m_width, m_height);
+}
+
+void CXWindow::Raise()
+{
+    XRaiseWindow(m_display.Get(), m_window);
 }
 
 void CXWindow::Show()

@@ -17,9 +17,10 @@ class CXDisplay;
 // the surface and then the window.
 class CXWindow {
 public:
-    // Dialog: modal (marked so for the window manager); Tool: a modeless dialog; Popup: an open
-    // drop-down list or menu, override-redirect (the window manager leaves it alone).
-    enum class Kind { Normal, Dialog, Tool, Popup };
+    // Dialog: modal (marked so for the window manager); Tool: a modeless dialog; Sizable: a
+    // normal window whose size the user may change (only a small minimum size is hinted); Popup:
+    // an open drop-down list or menu, override-redirect (the window manager leaves it alone).
+    enum class Kind { Normal, Dialog, Tool, Sizable, Popup };
 
     // Creates the window, unmapped, at (x, y) with the given size. `transientFor` is None or the
     // window this one belongs to.
@@ -40,8 +41,13 @@ public:
     void Move(int x, int y);
     // Changes the size; the size hints follow, so the new size is fixed again.
     void Resize(int width, int height);
+    // The user (or the window manager) gave a sizable window this size: draw at that size.
+    void TakeSize(int width, int height);
+    bool IsSizable() const { return m_sizable; }
     void Show();
     void Hide();
+    // In front of the other windows.
+    void Raise();
     bool Visible() const { return m_mapped; }
     bool IsPopup() const { return m_popup; }
     void SetCursor(Cursor cursor);
@@ -70,5 +76,6 @@ private:
     int m_width;
     int m_height;
     bool m_mapped = false;
+    bool m_sizable = false;
     bool m_popup = false;
 };

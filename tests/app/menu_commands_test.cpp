@@ -7,6 +7,7 @@
 #include "panels/stat_obj.h"
 #include "panels/status/status_panel_dlg.h"
 #include "panels/trace/trace_panel_dlg.h"
+#include "panels/trace/trace_view_wnd.h"
 #include "resources/resource_ids.h"
 #include "tests/app/app_fixture.h"
 
@@ -197,4 +198,45 @@ TEST(StatusPanel, StatusByteIsShownSignedAndFailuresKeepTheOldText) {
     ASSERT_TRUE(p.ClickControl(IDC_OPC));
     EXPECT_EQ(f.Messages(), (std::vector<std::string>{"Time Out !", "Time Out !"}));
     EXPECT_EQ(f.app->WaitCursorCount(), 0);
+}
+
+// Trace View opens one window of its own beside the fixed-size main window; choosing it again
+// brings that window forward; Exit takes it away before the trace it shows is released.
+TEST(MenuCommands, TraceViewOpensOnceBesideTheMainWindowAndGoesWithIt) {
+    CAppFixture f;
+    CSfpApp& app = f.Create();
+    auto wide = std::make_unique<CHeadlessPresenter>(CSize(1600, 900));
+    f.presenter = wide.get();
+    app.SetPresenter(std::move(wide));
+    f.Run();
+    CHeadlessPresenter& p = *f.presenter;
+    p.TakeMessageBoxes();
+    auto* main = DynamicDowncast<CMainWnd>(app.GetMainWnd());
+    ASSERT_NE(main, nullptr);
+    const std::size_t windowsBefore = app.TopLevelWindows().size();
+    const CRect mainRect = main->GetWindowRect();
+
+    ASSERT_TRUE(p.ChooseMenu("Panels", "Trace View"));
+    CTraceViewWnd* view = main->GetTraceView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->GetWindowText(), "Trace View");
+    EXPECT_EQ(app.TopLevelWindows().size(), windowsBefore + 1);
+    EXPECT_GE(view->GetWindowRect().left, mainRect.right);
+    EXPECT_EQ(main->GetWindowRect(), mainRect);
+    EXPECT_EQ(p.Window(view->GetNativeId())->role, WindowRole::Sizable);
+
+    ASSERT_TRUE(p.ChooseMenuCommand(ID_TRACE_VIEW));
+    EXPECT_EQ(main->GetTraceView(), view);
+    EXPECT_EQ(app.TopLevelWindows().size(), windowsBefore + 1);
+    EXPECT_EQ(p.Window(view->GetNativeId())->raises, 1);
+
+    // The user resizes it; the panel is still the main panel.
+    p.ResizeWindow(*view, CSize(900, 500));
+    EXPECT_EQ(view->GetClientRect().Size(), CSize(900, 500));
+    EXPECT_NE(DynamicDowncast<CMainPanelDlg>(f.PanelWindow()), nullptr);
+
+    ASSERT_TRUE(p.ChooseMenuCommand(ID_APP_EXIT_CMD));
+    EXPECT_EQ(app.GetMainWnd(), nullptr);
+    EXPECT_EQ(app.TopLevelWindows().size(), 0u);
+    EXPECT_TRUE(p.MessageBoxTexts().empty());
 }

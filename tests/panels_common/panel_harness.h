@@ -82,9 +82,10 @@ public:
     std::vector<int> reported;  // every status passed to ReportInstrumentError, in order
 
 protected:
-    explicit CPanelTestAppBase(short modelNumber) : CWinApp("Corvant T5150 SFP") {
+    // `scale` is the UI scale factor of the headless presenter.
+    explicit CPanelTestAppBase(short modelNumber, double scale = 1.0) : CWinApp("Corvant T5150 SFP") {
         model = modelNumber;
-        SetPresenter(std::make_unique<CHeadlessPresenter>());
+        SetPresenter(std::make_unique<CHeadlessPresenter>(CSize(1024, 768), scale));
         LoadSfpResources(Resources());
         instrument = std::make_unique<Instrument>(*this);
     }

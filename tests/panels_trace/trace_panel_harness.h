@@ -64,11 +64,12 @@ private:
 };
 
 // The application around one trace panel; the model number is set before the panel opens,
-// and `prepare` may shape the instrument's state first.
+// and `prepare` may shape the instrument's state first; `scale` is the UI scale factor.
 class CTracePanelTestApp : public CPanelTestAppBase<CTraceTestInstrument, CTraceObj> {
 public:
     template <class Prepare>
-    CTracePanelTestApp(short modelNumber, Prepare prepare) : CPanelTestAppBase(modelNumber) {
+    CTracePanelTestApp(short modelNumber, Prepare prepare, double scale = 1.0)
+        : CPanelTestAppBase(modelNumber, scale) {
         In().Reset();
         prepare(In());
         In().Take();

@@ -208,6 +208,47 @@ TEST_F(XSessionTest, NewBoundsAreFixedAgainAndAMoveIsReported)
     EXPECT_EQ(moved->point, CPoint(20, 30));
 }
 
+// A sizable window (the trace view) keeps the size the user gives it and reports it; the wheel
+// arrives as notches at the pointer.
+TEST_F(XSessionTest, ASizableWindowTakesTheUsersSizeAndTheWheel)
+{
+    const std::uint64_t view =
+        session->CreateWindow("Trace View", CRect(600, 50, 1240, 470), CXSession::WindowKind::Sizable, 0);
+    session->Show(view, true);
+    Settle();
+    XSizeHints hints{};
+    long supplied = 0;
+    ASSERT_TRUE(XGetWMNormalHints(other, view, &hints, &supplied));
+    EXPECT_FALSE(hints.flags & PMaxSize);
+
+    XResizeWindow(other, view, 700, 300);
+    auto resized = NextOf(Kind::Resized);
+    ASSERT_TRUE(resized);
+    EXPECT_EQ(resized->window, view);
+    EXPECT_EQ(resized->size, CSize(700, 300));
+    ::Window root = None;
+    int x = 0;
+    int y = 0;
+    unsigned width = 0;
+    unsigned height = 0;
+    unsigned border = 0;
+    unsigned depth = 0;
+    XGetGeometry(other, view, &root, &x, &y, &width, &height, &border, &depth);
+    EXPECT_EQ(width, 700u);
+    EXPECT_EQ(height, 300u);
+
+    SendButton(view, ButtonPress, Button5, 1000, 40, 50);
+    SendButton(view, ButtonRelease, Button5, 1010, 40, 50);
+    SendButton(view, ButtonPress, Button4, 1020, 41, 50);
+    auto down = NextOf(Kind::Wheel);
+    ASSERT_TRUE(down);
+    EXPECT_EQ(down->wheelSteps, -1);
+    EXPECT_EQ(down->point, CPoint(40, 50));
+    auto up = NextOf(Kind::Wheel);
+    ASSERT_TRUE(up);
+    EXPECT_EQ(up->wheelSteps, 1);
+}
+
 TEST_F(XSessionTest, CloseBoxRequestBecomesClose)
 {
     const std::uint64_t frame = MakeShownFrame();

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <ostream>
 
+#include "app/main_wnd.h"
 #include "app/sfp_app.h"
 #include "framework/combo_box.h"
 #include "framework/dialog.h"
@@ -23,6 +24,7 @@
 #include "panels/status/status_panel_dlg.h"
 #include "panels/toggle_button.h"
 #include "panels/trace/trace_panel_dlg.h"
+#include "panels/trace/trace_view_wnd.h"
 
 namespace {
 
@@ -760,6 +762,7 @@ void CScenarioRunner::Expect(const SScenarioLine& line) {
     if (what == "dialog-text") return ExpectDialogText(line);
 
     if (!RequireRunning()) return;
+    if (what == "trace-view") return ExpectTraceView(line);
     if (what == "window") {
         if (!RequireWords(line, 4, "expect window W H")) return;
         const CRect rect = m_app->GetMainWnd()->GetWindowRect();
@@ -839,6 +842,29 @@ void CScenarioRunner::Expect(const SScenarioLine& line) {
         return;
     }
     Fail("unknown expectation: " + what);
+}
+
+// Moves the mouse over the entry in the trace view (scrolling it into view first, as a user
+// would) and compares the value the view's read-out shows for it.
+void CScenarioRunner::ExpectTraceView(const SScenarioLine& line) {
+    if (!RequireWords(line, 4, "expect trace-view ENTRY \"hex\"")) return;
+    const std::string& entryText = line.words[2].text;
+    const std::string label = "expect trace-view " + entryText;
+    char* end = nullptr;
+    const long entry = std::strtol(entryText.c_str(), &end, 10);
+    if (entryText.empty() || *end != '\0' || entry < 0 || entry > 1000000)
+        return Fail("usage: expect trace-view ENTRY \"hex\" (ENTRY a number from 0)");
+    auto* mainWnd = DynamicDowncast<CMainWnd>(m_app->GetMainWnd());
+    CTraceViewWnd* view = mainWnd != nullptr ? mainWnd->GetTraceView() : nullptr;
+    if (view == nullptr) return Mismatch(label, Quote(line.words[3].text), "no trace view open");
+    const CPoint point = view->PointOfEntry(static_cast<int>(entry));
+    if (point.x < 0) {
+        return Mismatch(label, Quote(line.words[3].text),
+                        "no such entry: the trace has " + std::to_string(view->EntryCount()));
+    }
+    m_presenter->MouseMove(*view, point);
+    const std::string actual = view->CursorHex();
+    if (actual != line.words[3].text) Mismatch(label, Quote(line.words[3].text), Quote(actual));
 }
 
 void CScenarioRunner::CheckEnd() {

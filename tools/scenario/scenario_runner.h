@@ -58,6 +58,7 @@ private:
     void ClearScpi(const SScenarioLine& line);
     void ModuleCommand(const SScenarioLine& line);
     void ExpectDialogText(const SScenarioLine& line);
+    void ExpectTraceView(const SScenarioLine& line);
     void CheckEnd();
 
     // Helpers.
