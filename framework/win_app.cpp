@@ -395,7 +395,9 @@ bool CWinApp::FireDueTimers() {
             t.due = now + t.elapse;
         }
     }
-    for (const auto& [wnd, id] : due) {
+    for (const auto& entry : due) {
+        CWnd* const wnd = entry.first;
+        const UINT_PTR id = entry.second;
         // An earlier handler may have killed this timer or destroyed its window.
         const bool still = std::any_of(m_timers.begin(), m_timers.end(), [&](const Timer& t) {
             return t.wnd == wnd && t.id == id;

@@ -27,7 +27,6 @@ constexpr Rgb kFace{0xC0 / 255.0, 0xC0 / 255.0, 0xC0 / 255.0};
 constexpr Rgb kShadow{0x80 / 255.0, 0x80 / 255.0, 0x80 / 255.0};
 constexpr Rgb kHighlight{1, 1, 1};
 constexpr Rgb kText{0, 0, 0};
-constexpr Rgb kLaneGround{0, 0, 0};
 constexpr Rgb kLaneSeparator{0x30 / 255.0, 0x30 / 255.0, 0x30 / 255.0};
 constexpr Rgb kByteSeparator{0x60 / 255.0, 0x60 / 255.0, 0x60 / 255.0};
 constexpr Rgb kSignal{0, 0xE0 / 255.0, 0};
