@@ -71,29 +71,32 @@ TEST(TraceView, DrawsTheSameAtEveryScaleZoomedInAndOut) {
     for (double scale : {1.0, 1.5, 2.0}) {
         const std::string x = scale == 1.5 ? "1.5x" : std::to_string(static_cast<int>(scale)) + "x";
         SCOPED_TRACE("scale " + x);
-        // Zoomed in: 16 entries of a ramp fill the lanes, d0 alternates low and high.
-        ViewFixture in(16, scale);
-        // The same logical size at every scale, drawn on a surface of scale x that size.
-        EXPECT_EQ(in.view->GetClientRect().Size(),
-                  CSize(CTraceViewWnd::kInitialWidth, CTraceViewWnd::kInitialHeight));
-        EXPECT_EQ(cairo_image_surface_get_width(in.view->GetSurface()),
-                  static_cast<int>(std::lround(CTraceViewWnd::kInitialWidth * scale)));
-        const TraceViewLayout l = in.view->Layout();
-        const double ppe = in.view->State().pixelsPerEntry;
-        EXPECT_GE(ppe, 16);
-        const int lowY = l.LaneTop(0) + l.laneHeight - 1 - 3;
-        const int highY = l.LaneTop(0) + 3;
-        const int x0 = l.lanes.left + static_cast<int>(ppe / 2);    // inside entry 0
-        const int x1 = l.lanes.left + static_cast<int>(ppe * 1.5);  // inside entry 1
-        EXPECT_EQ(in.At(x0, lowY), kSignal);
-        EXPECT_EQ(in.At(x0, highY), kGround);
-        EXPECT_EQ(in.At(x1, highY), kSignal);
-        EXPECT_EQ(in.At(x1, lowY), kGround);
-        // The edge between them spans the lane.
-        EXPECT_EQ(in.At(static_cast<int>(std::lround(l.lanes.left + ppe)), (lowY + highY) / 2),
-                  kSignal);
-        EXPECT_TRUE(
-            in.app.Ui().SavePng(*in.view, ::testing::TempDir() + "trace_view_in_" + x + ".png"));
+        // One application at a time: each fixture's windows go with its own application.
+        {
+            // Zoomed in: 16 entries of a ramp fill the lanes, d0 alternates low and high.
+            ViewFixture in(16, scale);
+            // The same logical size at every scale, drawn on a surface of scale x that size.
+            EXPECT_EQ(in.view->GetClientRect().Size(),
+                      CSize(CTraceViewWnd::kInitialWidth, CTraceViewWnd::kInitialHeight));
+            EXPECT_EQ(cairo_image_surface_get_width(in.view->GetSurface()),
+                      static_cast<int>(std::lround(CTraceViewWnd::kInitialWidth * scale)));
+            const TraceViewLayout l = in.view->Layout();
+            const double ppe = in.view->State().pixelsPerEntry;
+            EXPECT_GE(ppe, 16);
+            const int lowY = l.LaneTop(0) + l.laneHeight - 1 - 3;
+            const int highY = l.LaneTop(0) + 3;
+            const int x0 = l.lanes.left + static_cast<int>(ppe / 2);    // inside entry 0
+            const int x1 = l.lanes.left + static_cast<int>(ppe * 1.5);  // inside entry 1
+            EXPECT_EQ(in.At(x0, lowY), kSignal);
+            EXPECT_EQ(in.At(x0, highY), kGround);
+            EXPECT_EQ(in.At(x1, highY), kSignal);
+            EXPECT_EQ(in.At(x1, lowY), kGround);
+            // The edge between them spans the lane.
+            EXPECT_EQ(in.At(static_cast<int>(std::lround(l.lanes.left + ppe)), (lowY + highY) / 2),
+                      kSignal);
+            EXPECT_TRUE(in.app.Ui().SavePng(*in.view,
+                                            ::testing::TempDir() + "trace_view_in_" + x + ".png"));
+        }
 
         // Zoomed out: 32000 entries share the columns; d0 toggles in every column and shows as
         // a bar, d7 (bit 7, 128 entries high, 128 low) keeps a level in most columns.
