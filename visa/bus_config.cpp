@@ -1,13 +1,16 @@
 #include "visa/bus_config.h"
 
+#include "visa/interface_table.h"
 #include "visa/resource_name.h"
 #include "visa/visa.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -97,12 +100,9 @@ bool ReadNumber(const std::string& value, long long min, long long max, std::opt
 
 std::optional<std::uint16_t> ReadInterface(const std::string& value)
 {
-    const std::string v = Lower(value);
-    if (v == "gpib") return VI_INTF_GPIB;
-    if (v == "vxi") return VI_INTF_VXI;
-    if (v == "gpib-vxi") return VI_INTF_GPIB_VXI;
-    if (v == "asrl") return VI_INTF_ASRL;
-    if (v == "tcpip") return VI_INTF_TCPIP;
+    if (const auto named = InterfaceTypeNamed(value)) {
+        return named;
+    }
     const auto number = ParseInteger(value);
     if (number && *number >= 0 && *number <= 0xFFFF) {
         return static_cast<std::uint16_t>(*number);
@@ -110,52 +110,23 @@ std::optional<std::uint16_t> ReadInterface(const std::string& value)
     return std::nullopt;
 }
 
+// WORD[:ADDRESS], WORD naming a transport of the interface table.
 bool ReadBackend(const std::string& value, BusResource& resource)
 {
-    const std::string v = Lower(value);
-    if (v == "none") {
-        resource.backend = BackendKind::None;
-        return true;
+    const std::size_t colon = value.find(':');
+    const TransportRow* transport = TransportNamed(std::string_view(value).substr(0, colon));
+    if (transport == nullptr) {
+        return false;
     }
-    if (v == "sim") {
-        resource.backend = BackendKind::Sim;
-        resource.simName = resource.descriptor;
-        return true;
+    std::optional<std::string_view> address;
+    if (colon != std::string::npos) {
+        address = std::string_view(value).substr(colon + 1);
     }
-    if (v.rfind("sim:", 0) == 0 && v.size() > 4) {
-        resource.backend = BackendKind::Sim;
-        resource.simName = value.substr(4);
-        return true;
+    if (!transport->parseAddress(address, resource)) {
+        return false;
     }
-    if (v.rfind("vxi11:", 0) == 0) {
-        // vxi11:HOST[:DEVICE]; a device name holds no blank, colon or quote.
-        const std::string address = value.substr(6);
-        const std::size_t colon = address.find(':');
-        resource.host = address.substr(0, colon);
-        resource.lanDevice = colon == std::string::npos ? "inst0" : address.substr(colon + 1);
-        if (resource.host.empty() || resource.lanDevice.empty() ||
-            resource.lanDevice.size() > 64 || resource.lanDevice.find(':') != std::string::npos) {
-            return false;
-        }
-        resource.backend = BackendKind::Vxi11;
-        return true;
-    }
-    if (v.rfind("tcp:", 0) == 0) {
-        const std::string address = value.substr(4);
-        const std::size_t colon = address.rfind(':');
-        if (colon == std::string::npos || colon == 0) {
-            return false;
-        }
-        const auto port = ParseInteger(address.substr(colon + 1));
-        if (!port || *port <= 0 || *port > 65535) {
-            return false;
-        }
-        resource.backend = BackendKind::Tcp;
-        resource.host = address.substr(0, colon);
-        resource.port = static_cast<std::uint16_t>(*port);
-        return true;
-    }
-    return false;
+    resource.backend = transport->backend;
+    return true;
 }
 
 bool ReadFaults(const std::string& value, BusResource& resource)
@@ -177,6 +148,45 @@ bool ReadFaults(const std::string& value, BusResource& resource)
     return true;
 }
 
+// The keys of a resource line; `read` takes the value into the resource, false when it is wrong.
+struct KeyReader {
+    std::string_view key;
+    bool (*read)(const std::string& value, BusResource& resource);
+};
+
+constexpr KeyReader kKeys[] = {
+    {"intf",
+     [](const std::string& value, BusResource& resource) {
+         const auto intf = ReadInterface(value);
+         resource.intfType = intf.value_or(resource.intfType);
+         return intf.has_value();
+     }},
+    {"manf", [](const std::string& value, BusResource& resource) { return ReadNumber(value, 0, 0xFFFF, resource.manfId); }},
+    {"model",
+     [](const std::string& value, BusResource& resource) { return ReadNumber(value, 0, 0xFFFF, resource.modelCode); }},
+    {"slot", [](const std::string& value, BusResource& resource) { return ReadNumber(value, -1, 32767, resource.slot); }},
+    {"la",
+     [](const std::string& value, BusResource& resource) {
+         return ReadNumber(value, -1, 32767, resource.logicalAddress);
+     }},
+    {"primary", [](const std::string& value, BusResource& resource) { return ReadNumber(value, 0, 30, resource.primary); }},
+    {"secondary",
+     [](const std::string& value, BusResource& resource) {
+         if (Lower(value) == "none") {
+             resource.secondary.reset();
+             return true;
+         }
+         return ReadNumber(value, 0, 31, resource.secondary);
+     }},
+    {"idn",
+     [](const std::string& value, BusResource& resource) {
+         resource.idn = value;
+         return true;
+     }},
+    {"backend", ReadBackend},
+    {"fail", ReadFaults},
+};
+
 // Fills one resource from the tokens of its line; returns a description of the problem, if any.
 std::string ReadResource(const std::vector<std::string>& tokens, BusResource& resource)
 {
@@ -186,11 +196,11 @@ std::string ReadResource(const std::vector<std::string>& tokens, BusResource& re
     }
     resource.descriptor = name->canonical;
     resource.intfType = name->intfType;
-    if (name->intfType == VI_INTF_GPIB) {
+    if (name->primary >= 0) {
         resource.primary = static_cast<std::uint16_t>(name->primary);
-        if (name->secondary >= 0) {
-            resource.secondary = static_cast<std::uint16_t>(name->secondary);
-        }
+    }
+    if (name->secondary >= 0) {
+        resource.secondary = static_cast<std::uint16_t>(name->secondary);
     }
     if (name->logicalAddress >= 0) {
         resource.logicalAddress = static_cast<std::int16_t>(name->logicalAddress);
@@ -203,38 +213,12 @@ std::string ReadResource(const std::vector<std::string>& tokens, BusResource& re
         }
         const std::string key = Lower(token.substr(0, eq));
         const std::string value = token.substr(eq + 1);
-        bool ok = true;
-        if (key == "intf") {
-            const auto intf = ReadInterface(value);
-            ok = intf.has_value();
-            if (ok) {
-                resource.intfType = *intf;
-            }
-        } else if (key == "manf") {
-            ok = ReadNumber(value, 0, 0xFFFF, resource.manfId);
-        } else if (key == "model") {
-            ok = ReadNumber(value, 0, 0xFFFF, resource.modelCode);
-        } else if (key == "slot") {
-            ok = ReadNumber(value, -1, 32767, resource.slot);
-        } else if (key == "la") {
-            ok = ReadNumber(value, -1, 32767, resource.logicalAddress);
-        } else if (key == "primary") {
-            ok = ReadNumber(value, 0, 30, resource.primary);
-        } else if (key == "secondary") {
-            if (Lower(value) == "none") {
-                resource.secondary.reset();
-            } else {
-                ok = ReadNumber(value, 0, 31, resource.secondary);
-            }
-        } else if (key == "idn") {
-            resource.idn = value;
-        } else if (key == "backend") {
-            ok = ReadBackend(value, resource);
-        } else if (key == "fail") {
-            ok = ReadFaults(value, resource);
-        } else {
+        const auto reader = std::find_if(std::begin(kKeys), std::end(kKeys),
+                                         [&key](const KeyReader& row) { return row.key == key; });
+        if (reader == std::end(kKeys)) {
             return "unknown key '" + key + "'";
         }
+        const bool ok = reader->read(value, resource);
         if (!ok) {
             return "bad value for '" + key + "': '" + value + "'";
         }

@@ -12,9 +12,18 @@ namespace sfpvisa {
 
 enum class BackendKind { None, Sim, Tcp, Vxi11 };
 
-// One resource of the simulated bus, as the configuration file describes it. Attributes that are
-// absent are reported as not supported by the resource.
-struct BusResource {
+// Where a session's messages go: the transport and its address.
+struct Endpoint {
+    BackendKind backend = BackendKind::None;
+    std::string simName;             // modules of the same name are one module
+    std::string host;
+    std::uint16_t port = 0;
+    std::string lanDevice;           // VXI-11 device name on `host` ("inst0", "gpib0,9,24")
+};
+
+// One resource of the simulated bus, as the configuration file describes it: its attributes and
+// its endpoint. Attributes that are absent are reported as not supported by the resource.
+struct BusResource : Endpoint {
     std::string descriptor;  // canonical spelling, as viFindRsrc reports it
     int line = 0;            // line of the configuration file
     std::uint16_t intfType = 0;
@@ -25,11 +34,6 @@ struct BusResource {
     std::optional<std::uint16_t> primary;
     std::optional<std::uint16_t> secondary;
     std::optional<std::string> idn;  // answer to "*IDN?" given by the bus itself
-    BackendKind backend = BackendKind::None;
-    std::string simName;             // modules of the same name are one module
-    std::string host;
-    std::uint16_t port = 0;
-    std::string lanDevice;           // VXI-11 device name on `host` ("inst0", "gpib0,9,24")
     std::int32_t openStatus = 0;     // what viOpen returns (fault injection: "fail=open")
     bool intfTypeFails = false;      // VI_ATTR_INTF_TYPE cannot be read ("fail=intf")
 };

@@ -1,5 +1,8 @@
 #include "visa/instrument_session.h"
 
+#include "visa/attribute_value.h"
+#include "visa/interface_table.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cctype>
@@ -12,19 +15,11 @@ namespace {
 
 constexpr ViUInt16 kNoSecondaryAddress = 0xFFFF;  // VI_NO_SEC_ADDR
 
-template <typename T>
-ViStatus Put(void* out, T value)
+// An attribute the bus configuration gives, or VI_ERROR_NSUP_ATTR when it leaves it out.
+template <typename T, typename Stored>
+ViStatus PutConfigured(void* out, const std::optional<Stored>& configured)
 {
-    std::memcpy(out, &value, sizeof value);
-    return VI_SUCCESS;
-}
-
-ViStatus PutString(void* out, const std::string& text)
-{
-    const std::size_t n = std::min<std::size_t>(text.size(), VI_FIND_BUFLEN - 1);
-    std::memcpy(out, text.data(), n);
-    static_cast<char*>(out)[n] = '\0';
-    return VI_SUCCESS;
+    return configured ? PutAttribute<T>(out, *configured) : VI_ERROR_NSUP_ATTR;
 }
 
 }  // namespace
@@ -120,59 +115,21 @@ ViStatus InstrumentSession::Read(ViByte* buffer, ViUInt32 count, ViUInt32* read)
         return VI_ERROR_RSRC_LOCKED;
     }
     std::lock_guard lock(m_mutex);
-    const bool forever = m_timeoutMs == VI_TMO_INFINITE;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_timeoutMs);
+    const std::optional<std::chrono::steady_clock::time_point> deadline =
+        m_timeoutMs == VI_TMO_INFINITE
+            ? std::nullopt
+            : std::optional(std::chrono::steady_clock::now() + std::chrono::milliseconds(m_timeoutMs));
     std::size_t n = 0;
     try {
         while (true) {
             if (m_inboxOffset >= m_inbox.size()) {
-                m_inbox.clear();
-                m_inboxOffset = 0;
-                if (m_localReply) {
-                    m_inbox = std::move(*m_localReply);
-                    m_localReply.reset();
-                    m_inboxEnds = true;
-                } else {
-                    // Only what this read can still take is received; the rest of a long reply
-                    // stays with the device until a later read asks for it.
-                    const TimeoutMs timeout =
-                        forever ? TimeoutMs{-1}
-                                : std::max<TimeoutMs>(
-                                      0, std::chrono::duration_cast<std::chrono::milliseconds>(
-                                             deadline - std::chrono::steady_clock::now())
-                                             .count());
-                    const auto start = std::chrono::steady_clock::now();
-                    bool ends = true;
-                    const ViStatus status = m_transport->ReceivePart(m_inbox, count - n, timeout, ends);
-                    m_inboxEnds = ends;
-                    if (m_trace) {
-                        m_trace->Received(m_id, m_inbox, status,
-                                          std::chrono::duration_cast<std::chrono::microseconds>(
-                                              std::chrono::steady_clock::now() - start)
-                                              .count());
-                    }
-                    if (status < VI_SUCCESS) {
-                        m_inbox.clear();
-                        m_inboxEnds = true;
-                        return status;
-                    }
+                const ViStatus status = FillInbox(count - n, deadline);
+                if (status < VI_SUCCESS) {
+                    return status;
                 }
             }
-            const std::size_t available = m_inbox.size() - m_inboxOffset;
-            std::size_t take = std::min<std::size_t>(available, count - n);
             bool sawTermChar = false;
-            if (m_termCharEnabled) {
-                const std::size_t pos = m_inbox.find(static_cast<char>(m_termChar), m_inboxOffset);
-                if (pos != std::string::npos && pos - m_inboxOffset < take) {
-                    take = pos - m_inboxOffset + 1;
-                    sawTermChar = true;
-                }
-            }
-            if (take > 0) {
-                std::memcpy(buffer + n, m_inbox.data() + m_inboxOffset, take);
-            }
-            m_inboxOffset += take;
-            n += take;
+            n += TakeFromInbox(buffer + n, count - n, sawTermChar);
             if (read != nullptr) {
                 *read = static_cast<ViUInt32>(n);
             }
@@ -194,6 +151,57 @@ ViStatus InstrumentSession::Read(ViByte* buffer, ViUInt32 count, ViUInt32* read)
         m_localReply.reset();
         return VI_ERROR_ALLOC;
     }
+}
+
+ViStatus InstrumentSession::FillInbox(std::size_t max,
+                                      std::optional<std::chrono::steady_clock::time_point> deadline)
+{
+    m_inbox.clear();
+    m_inboxOffset = 0;
+    if (m_localReply) {
+        m_inbox = std::move(*m_localReply);
+        m_localReply.reset();
+        m_inboxEnds = true;
+        return VI_SUCCESS;
+    }
+    // Only what this read can still take is received; the rest of a long reply stays with the
+    // device until a later read asks for it.
+    const auto start = std::chrono::steady_clock::now();
+    const TimeoutMs timeout =
+        deadline ? std::max<TimeoutMs>(
+                       0, std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - start).count())
+                 : TimeoutMs{-1};
+    bool ends = true;
+    const ViStatus status = m_transport->ReceivePart(m_inbox, max, timeout, ends);
+    m_inboxEnds = ends;
+    if (m_trace) {
+        m_trace->Received(m_id, m_inbox, status,
+                          std::chrono::duration_cast<std::chrono::microseconds>(
+                              std::chrono::steady_clock::now() - start)
+                              .count());
+    }
+    if (status < VI_SUCCESS) {
+        m_inbox.clear();
+        m_inboxEnds = true;
+    }
+    return status;
+}
+
+std::size_t InstrumentSession::TakeFromInbox(ViByte* out, std::size_t max, bool& sawTermChar)
+{
+    std::size_t take = std::min<std::size_t>(m_inbox.size() - m_inboxOffset, max);
+    if (m_termCharEnabled) {
+        const std::size_t pos = m_inbox.find(static_cast<char>(m_termChar), m_inboxOffset);
+        if (pos != std::string::npos && pos - m_inboxOffset < take) {
+            take = pos - m_inboxOffset + 1;
+            sawTermChar = true;
+        }
+    }
+    if (take > 0) {
+        std::memcpy(out, m_inbox.data() + m_inboxOffset, take);
+    }
+    m_inboxOffset += take;
+    return take;
 }
 
 ViStatus InstrumentSession::Clear()
@@ -245,90 +253,80 @@ ViStatus InstrumentSession::GetAttribute(ViAttr attribute, void* value)
         return VI_ERROR_USER_BUF;
     }
     std::lock_guard lock(m_mutex);
-    const BusResource* r = m_resource ? &*m_resource : nullptr;
+    ViStatus status = SessionAttribute(attribute, value);
+    if (status == VI_ERROR_NSUP_ATTR) {
+        status = ResourceAttribute(attribute, value);
+    }
+    if (status == VI_ERROR_NSUP_ATTR) {
+        const InterfaceRow* row = InterfaceOf(m_name);
+        if (row != nullptr && row->attribute != nullptr) {
+            status = row->attribute(m_name, attribute, value);
+        }
+    }
+    return status;
+}
+
+ViStatus InstrumentSession::SessionAttribute(ViAttr attribute, void* value) const
+{
     switch (attribute) {
     case VI_ATTR_RSRC_NAME:
-        return PutString(value, m_name.canonical);
+        return PutStringAttribute(value, m_name.canonical);
     case VI_ATTR_RSRC_CLASS:
-        return PutString(value, m_name.socket ? "SOCKET" : "INSTR");
+        return PutStringAttribute(value, m_name.ResourceClass());
     case VI_ATTR_RM_SESSION:
-        return Put<ViSession>(value, m_rm);
+        return PutAttribute<ViSession>(value, m_rm);
     case VI_ATTR_TMO_VALUE:
-        return Put<ViUInt32>(value, m_timeoutMs);
+        return PutAttribute<ViUInt32>(value, m_timeoutMs);
     case VI_ATTR_TERMCHAR:
-        return Put<ViUInt8>(value, m_termChar);
+        return PutAttribute<ViUInt8>(value, m_termChar);
     case VI_ATTR_TERMCHAR_EN:
-        return Put<ViBoolean>(value, m_termCharEnabled ? VI_TRUE : VI_FALSE);
+        return PutAttribute<ViBoolean>(value, m_termCharEnabled ? VI_TRUE : VI_FALSE);
     case VI_ATTR_SEND_END_EN:
-        return Put<ViBoolean>(value, m_sendEnd ? VI_TRUE : VI_FALSE);
+        return PutAttribute<ViBoolean>(value, m_sendEnd ? VI_TRUE : VI_FALSE);
+    case VI_ATTR_RSRC_LOCK_STATE:
+        return PutAttribute<ViAccessMode>(value, m_locks.State(m_name.canonical));
+    case VI_ATTR_RD_BUF_SIZE:
+        return PutAttribute<ViUInt32>(value, m_readBufSize);
+    case VI_ATTR_WR_BUF_SIZE:
+        return PutAttribute<ViUInt32>(value, m_writeBufSize);
+    default:
+        return VI_ERROR_NSUP_ATTR;
+    }
+}
+
+ViStatus InstrumentSession::ResourceAttribute(ViAttr attribute, void* value) const
+{
+    const BusResource* r = m_resource ? &*m_resource : nullptr;
+    switch (attribute) {
     case VI_ATTR_INTF_TYPE:
         if (r != nullptr && r->intfTypeFails) {
             return VI_ERROR_NSUP_ATTR;
         }
-        return Put<ViUInt16>(value, r != nullptr ? r->intfType : m_name.intfType);
+        return PutAttribute<ViUInt16>(value, r != nullptr ? r->intfType : m_name.intfType);
     case VI_ATTR_INTF_NUM:
-        return Put<ViUInt16>(value, m_name.board);
+        return PutAttribute<ViUInt16>(value, m_name.board);
+    default:
+        break;
+    }
+    if (r == nullptr) {
+        return VI_ERROR_NSUP_ATTR;
+    }
+    switch (attribute) {
     case VI_ATTR_MANF_ID:
-        if (r == nullptr || !r->manfId) {
-            return VI_ERROR_NSUP_ATTR;
-        }
-        return Put<ViUInt16>(value, *r->manfId);
+        return PutConfigured<ViUInt16>(value, r->manfId);
     case VI_ATTR_MODEL_CODE:
-        if (r == nullptr || !r->modelCode) {
-            return VI_ERROR_NSUP_ATTR;
-        }
-        return Put<ViUInt16>(value, *r->modelCode);
+        return PutConfigured<ViUInt16>(value, r->modelCode);
     case VI_ATTR_SLOT:
-        if (r == nullptr || !r->slot) {
-            return VI_ERROR_NSUP_ATTR;
-        }
-        return Put<ViInt16>(value, *r->slot);
+        return PutConfigured<ViInt16>(value, r->slot);
     case VI_ATTR_VXI_LA:
-        if (r == nullptr || !r->logicalAddress) {
-            return VI_ERROR_NSUP_ATTR;
-        }
-        return Put<ViInt16>(value, *r->logicalAddress);
+        return PutConfigured<ViInt16>(value, r->logicalAddress);
     case VI_ATTR_GPIB_PRIMARY_ADDR:
-        if (r == nullptr || !r->primary) {
-            return VI_ERROR_NSUP_ATTR;
-        }
-        return Put<ViUInt16>(value, *r->primary);
+        return PutConfigured<ViUInt16>(value, r->primary);
     case VI_ATTR_GPIB_SECONDARY_ADDR:
-        if (r == nullptr || !r->primary) {
+        if (!r->primary) {
             return VI_ERROR_NSUP_ATTR;
         }
-        return Put<ViUInt16>(value, r->secondary ? *r->secondary : kNoSecondaryAddress);
-    case VI_ATTR_TCPIP_ADDR:
-        if (m_name.intfType != VI_INTF_TCPIP) {
-            return VI_ERROR_NSUP_ATTR;
-        }
-        return PutString(value, m_name.host);
-    case VI_ATTR_TCPIP_PORT:
-        if (!m_name.socket) {
-            return VI_ERROR_NSUP_ATTR;
-        }
-        return Put<ViUInt16>(value, m_name.port);
-    case VI_ATTR_TCPIP_NODELAY:
-        if (!m_name.socket) {
-            return VI_ERROR_NSUP_ATTR;
-        }
-        return Put<ViBoolean>(value, VI_TRUE);
-    case VI_ATTR_TCPIP_HOSTNAME:
-        if (m_name.intfType != VI_INTF_TCPIP) {
-            return VI_ERROR_NSUP_ATTR;
-        }
-        return PutString(value, m_name.host);
-    case VI_ATTR_TCPIP_DEVICE_NAME:
-        if (m_name.intfType != VI_INTF_TCPIP || m_name.socket) {
-            return VI_ERROR_NSUP_ATTR;
-        }
-        return PutString(value, m_name.lanDevice);
-    case VI_ATTR_RSRC_LOCK_STATE:
-        return Put<ViAccessMode>(value, m_locks.State(m_name.canonical));
-    case VI_ATTR_RD_BUF_SIZE:
-        return Put<ViUInt32>(value, m_readBufSize);
-    case VI_ATTR_WR_BUF_SIZE:
-        return Put<ViUInt32>(value, m_writeBufSize);
+        return PutAttribute<ViUInt16>(value, r->secondary ? *r->secondary : kNoSecondaryAddress);
     default:
         return VI_ERROR_NSUP_ATTR;
     }
@@ -505,7 +503,7 @@ ViStatus InstrumentSession::Lock(ViAccessMode type, ViUInt32 timeout, const char
         }
     }
     if (type == VI_SHARED_LOCK) {
-        PutString(accessKey, key);
+        PutStringAttribute(accessKey, key);
     }
     if (m_trace) {
         m_trace->Event(m_id, type == VI_EXCLUSIVE_LOCK ? "exclusive lock" : "shared lock " + key, status);

@@ -6,6 +6,7 @@
 #include "visa/resource_name.h"
 #include "visa/transport.h"
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -50,9 +51,18 @@ public:
     Transport& Connection() { return *m_transport; }
 
 private:
+    // Attributes of every session, and those of the bus resource behind it; VI_ERROR_NSUP_ATTR for
+    // any other (the interface's own attributes come from its table row).
+    ViStatus SessionAttribute(ViAttr attribute, void* value) const;
+    ViStatus ResourceAttribute(ViAttr attribute, void* value) const;
     bool AnswersIdentification(std::string_view message) const;
     bool Locked() const { return !m_locks.Allows(m_name.canonical, m_id); }
     TimeoutMs IoTimeout() const;
+    // Receives the next piece of the reply (at most `max` bytes; the local reply when there is
+    // one) into the emptied inbox; no deadline waits for ever.
+    ViStatus FillInbox(std::size_t max, std::optional<std::chrono::steady_clock::time_point> deadline);
+    // Copies what the inbox holds, up to `max` bytes and the termination character, to `out`.
+    std::size_t TakeFromInbox(ViByte* out, std::size_t max, bool& sawTermChar);
     // One message and its reply, on the message channel; the caller holds m_mutex.
     ViStatus Exchange(std::string_view message, std::string& reply);
 

@@ -22,11 +22,18 @@ struct ResourceName {
     int secondary = -1;          // GPIB
     int logicalAddress = -1;     // VXI, GPIB-VXI
 
-    // Parses a descriptor; nothing when it is not a resource name this library understands.
+    // Parses a descriptor; nothing when it is not a resource name this library understands (the
+    // interfaces and their address forms are the rows of visa/interface_table.cpp).
     static std::optional<ResourceName> Parse(std::string_view text);
+
+    std::string_view ResourceClass() const { return socket ? "SOCKET" : "INSTR"; }
 };
 
 // Reads a decimal or 0x-prefixed hexadecimal integer, with an optional leading '-', whole text.
 std::optional<long long> ParseInteger(std::string_view text);
+// Reads an address field: decimal digits only (at most six), no greater than `max`.
+std::optional<int> ParseDecimal(std::string_view text, int max);
+// The text with ASCII letters in upper case.
+std::string UpperCase(std::string_view text);
 
 }  // namespace sfpvisa

@@ -1,10 +1,7 @@
 #include "visa/session_registry.h"
 
+#include "visa/interface_table.h"
 #include "visa/resource_expression.h"
-#include "visa/tcp_transport.h"
-#ifdef SFPVISA_HAVE_VXI11
-#include "visa/vxi11_transport.h"
-#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -27,19 +24,48 @@ void CopyName(char* out, const std::string& name)
     }
 }
 
-// The bus resource a name stands for. PyVISA writes every GPIB name with a secondary address,
-// 0 when none was given ("GPIB0::9::0::INSTR" for "GPIB0::9"): a device configured without one
-// answers to that spelling as well, unless the bus has a device at secondary address 0 too.
+// The bus resource a name stands for: the one listed under its standard spelling, or under the
+// other spelling its interface allows.
 const BusResource* FindResource(const SimulatedBus& bus, const ResourceName& name)
 {
     if (const BusResource* exact = bus.Config().Find(name.canonical)) {
         return exact;
     }
-    if (name.intfType == VI_INTF_GPIB && name.secondary == 0) {
-        return bus.Config().Find("GPIB" + std::to_string(name.board) + "::" +
-                                 std::to_string(name.primary) + "::INSTR");
+    const InterfaceRow* row = InterfaceOf(name);
+    if (row != nullptr && row->otherSpelling != nullptr) {
+        if (const auto other = row->otherSpelling(name)) {
+            return bus.Config().Find(*other);
+        }
     }
     return nullptr;
+}
+
+// A connection to what a name stands for: its bus resource (copied into `resource`), or where the
+// name itself leads. Nothing, with the reason in `status`, when it cannot be reached; otherwise
+// `status` is what opening it returns.
+std::unique_ptr<Transport> ConnectResource(SimulatedBus& bus, const ResourceName& name, TimeoutMs timeout,
+                                           std::optional<BusResource>& resource, ViStatus& status)
+{
+    std::optional<Endpoint> direct;
+    if (const BusResource* configured = FindResource(bus, name)) {
+        resource = *configured;
+        if (resource->openStatus < VI_SUCCESS) {
+            status = resource->openStatus;
+            return nullptr;
+        }
+    } else if (const InterfaceRow* row = InterfaceOf(name); row != nullptr && row->directEndpoint != nullptr) {
+        direct = row->directEndpoint(name);
+    }
+    if (!resource && !direct) {
+        status = VI_ERROR_RSRC_NFOUND;
+        return nullptr;
+    }
+    const Endpoint& endpoint = resource ? static_cast<const Endpoint&>(*resource) : *direct;
+    auto transport = bus.Connect(endpoint, timeout, status);
+    if (transport && resource) {
+        status = resource->openStatus;
+    }
+    return transport;
 }
 
 }  // namespace
@@ -175,39 +201,13 @@ ViStatus SessionRegistry::Open(ViSession rm, const char* name, ViAccessMode mode
     if (!parsed) {
         return VI_ERROR_INV_RSRC_NAME;
     }
-    const TimeoutMs connectTimeout = static_cast<TimeoutMs>(timeout);
-    std::unique_ptr<Transport> transport;
     std::optional<BusResource> resource;
     ViStatus status = VI_SUCCESS;
     // Connecting may take a while (TCP); it is done without holding the registry lock.
-    if (const BusResource* configured = FindResource(*bus, *parsed)) {
-        resource = *configured;
-        if (resource->openStatus < VI_SUCCESS) {
-            return resource->openStatus;
-        }
-        transport = bus->Connect(*resource, connectTimeout, status);
-        if (!transport) {
-            return status;
-        }
-        status = resource->openStatus;
-    } else if (parsed->socket) {
-        auto tcp = std::make_unique<TcpTransport>(parsed->host, parsed->port);
-        status = tcp->Connect(connectTimeout);
-        if (status != VI_SUCCESS) {
-            return status;
-        }
-        transport = std::move(tcp);
-#ifdef SFPVISA_HAVE_VXI11
-    } else if (parsed->intfType == VI_INTF_TCPIP) {
-        auto link = std::make_unique<Vxi11Transport>(parsed->host, parsed->lanDevice);
-        status = link->Connect(connectTimeout);
-        if (status != VI_SUCCESS) {
-            return status;
-        }
-        transport = std::move(link);
-#endif
-    } else {
-        return VI_ERROR_RSRC_NFOUND;
+    std::unique_ptr<Transport> transport =
+        ConnectResource(*bus, *parsed, static_cast<TimeoutMs>(timeout), resource, status);
+    if (!transport) {
+        return status;
     }
     std::unique_lock lock(m_mutex);
     if (m_resourceManagers.count(rm) == 0) {
@@ -344,7 +344,7 @@ ViStatus SessionRegistry::ParseRsrc(ViSession rm, const char* name, ViUInt16* in
     if (intfNum != nullptr) {
         *intfNum = parsed->board;
     }
-    CopyName(rsrcClass, parsed->socket ? "SOCKET" : "INSTR");
+    CopyName(rsrcClass, std::string(parsed->ResourceClass()));
     CopyName(expandedName, parsed->canonical);
     return VI_SUCCESS;  // no aliases: the alias stays empty
 }

@@ -24,9 +24,12 @@ public:
 
     const BusConfig& Config() const { return m_config; }
 
-    // A connection to the resource's device; VI_ERROR_RSRC_NFOUND in `status` and nothing
-    // returned when it cannot be reached.
-    std::unique_ptr<Transport> Connect(const BusResource& resource, TimeoutMs timeout, ViStatus& status);
+    // A connection to an endpoint (a bus resource's, or one a resource name leads to directly),
+    // made by its transport's row in the interface table; nothing, with the reason in `status`,
+    // when it cannot be reached.
+    std::unique_ptr<Transport> Connect(const Endpoint& endpoint, TimeoutMs timeout, ViStatus& status);
+    // The in-process module of that name, made on first use (builds with the simulated module).
+    std::shared_ptr<sim::Module> Module(const std::string& name);
 
 private:
     BusConfig m_config;
