@@ -106,59 +106,59 @@ protected:
     void SetUp() override
     {
         unsetenv("SFP_BUS_CONFIG");
-        ASSERT_EQ(visa.OpenDefaultRM(&rm), VI_SUCCESS);
-        ASSERT_EQ(visa.Open(rm, server.Descriptor().c_str(), VI_NO_LOCK, 1000, &vi), VI_SUCCESS);
+        ASSERT_EQ(m_visa.OpenDefaultRM(&m_rm), VI_SUCCESS);
+        ASSERT_EQ(m_visa.Open(m_rm, m_server.Descriptor().c_str(), VI_NO_LOCK, 1000, &m_vi), VI_SUCCESS);
     }
-    void TearDown() override { visa.Close(rm); }
+    void TearDown() override { m_visa.Close(m_rm); }
 
-    VisaLoader visa;
-    ScriptedServer server;
-    ViSession rm = VI_NULL;
-    ViSession vi = VI_NULL;
+    VisaLoader m_visa;
+    ScriptedServer m_server;
+    ViSession m_rm = VI_NULL;
+    ViSession m_vi = VI_NULL;
 };
 
 TEST_F(TcpSocket, OpensWithNoDelayAndAnswers)
 {
     ViBoolean noDelay = VI_FALSE;
-    EXPECT_EQ(visa.GetAttribute(vi, VI_ATTR_TCPIP_NODELAY, &noDelay), VI_SUCCESS);
+    EXPECT_EQ(m_visa.GetAttribute(m_vi, VI_ATTR_TCPIP_NODELAY, &noDelay), VI_SUCCESS);
     EXPECT_EQ(noDelay, VI_TRUE);
     ViUInt16 type = 0;
-    EXPECT_EQ(visa.GetAttribute(vi, VI_ATTR_INTF_TYPE, &type), VI_SUCCESS);
+    EXPECT_EQ(m_visa.GetAttribute(m_vi, VI_ATTR_INTF_TYPE, &type), VI_SUCCESS);
     EXPECT_EQ(type, VI_INTF_TCPIP);
     std::string reply;
-    EXPECT_EQ(visa.Query(vi, "FAST?", reply), VI_SUCCESS);
+    EXPECT_EQ(m_visa.Query(m_vi, "FAST?", reply), VI_SUCCESS);
     EXPECT_EQ(reply, "fast");
 }
 
 TEST_F(TcpSocket, BlockWithLineFeedIsOneReply)
 {
     std::string reply;
-    EXPECT_EQ(visa.Query(vi, "BLOCK?", reply), VI_SUCCESS);
+    EXPECT_EQ(m_visa.Query(m_vi, "BLOCK?", reply), VI_SUCCESS);
     EXPECT_EQ(reply, std::string("#15a\nb;d"));
 }
 
 TEST_F(TcpSocket, LateReplyNeverReachesTheNextQuery)
 {
-    ASSERT_EQ(visa.SetAttribute(vi, VI_ATTR_TMO_VALUE, 100), VI_SUCCESS);
+    ASSERT_EQ(m_visa.SetAttribute(m_vi, VI_ATTR_TMO_VALUE, 100), VI_SUCCESS);
     std::string reply;
-    EXPECT_EQ(visa.Query(vi, "SLOW?", reply), VI_ERROR_TMO);
-    EXPECT_EQ(visa.Query(vi, "FAST?", reply), VI_SUCCESS);
+    EXPECT_EQ(m_visa.Query(m_vi, "SLOW?", reply), VI_ERROR_TMO);
+    EXPECT_EQ(m_visa.Query(m_vi, "FAST?", reply), VI_SUCCESS);
     EXPECT_EQ(reply, "fast");
     std::this_thread::sleep_for(std::chrono::milliseconds(350));  // the late reply is sent now
-    EXPECT_EQ(visa.Query(vi, "FAST?", reply), VI_SUCCESS);
+    EXPECT_EQ(m_visa.Query(m_vi, "FAST?", reply), VI_SUCCESS);
     EXPECT_EQ(reply, "fast");
 }
 
 TEST_F(TcpSocket, LostConnectionIsReportedThenReopened)
 {
-    ASSERT_EQ(visa.Send(vi, "DROP"), VI_SUCCESS);
+    ASSERT_EQ(m_visa.Send(m_vi, "DROP"), VI_SUCCESS);
     char buffer[16];
     ViUInt32 count = 0;
-    EXPECT_EQ(visa.Read(vi, reinterpret_cast<ViPBuf>(buffer), sizeof buffer, &count), VI_ERROR_CONN_LOST);
+    EXPECT_EQ(m_visa.Read(m_vi, reinterpret_cast<ViPBuf>(buffer), sizeof buffer, &count), VI_ERROR_CONN_LOST);
     std::string reply;
-    EXPECT_EQ(visa.Query(vi, "FAST?", reply), VI_SUCCESS);
+    EXPECT_EQ(m_visa.Query(m_vi, "FAST?", reply), VI_SUCCESS);
     EXPECT_EQ(reply, "fast");
-    EXPECT_EQ(server.Connections(), 2);
+    EXPECT_EQ(m_server.Connections(), 2);
 }
 
 TEST(TcpSocketOpen, NobodyListeningIsNotFound)

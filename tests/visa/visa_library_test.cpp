@@ -20,18 +20,18 @@ protected:
     void OpenRm(const char* busFile)
     {
         m_bus = std::make_unique<ScopedBusConfig>(busFile);
-        ASSERT_EQ(visa.OpenDefaultRM(&rm), VI_SUCCESS);
+        ASSERT_EQ(m_visa.OpenDefaultRM(&m_rm), VI_SUCCESS);
     }
     void TearDown() override
     {
-        if (rm != VI_NULL) {
-            visa.Close(rm);
+        if (m_rm != VI_NULL) {
+            m_visa.Close(m_rm);
         }
     }
     ViSession OpenInstr(const char* name, ViStatus expected = VI_SUCCESS)
     {
         ViSession vi = VI_NULL;
-        EXPECT_EQ(visa.Open(rm, name, VI_NO_LOCK, 0, &vi), expected) << name;
+        EXPECT_EQ(m_visa.Open(m_rm, name, VI_NO_LOCK, 0, &vi), expected) << name;
         return vi;
     }
     std::vector<std::string> FindAll(const char* expression)
@@ -40,26 +40,26 @@ protected:
         ViFindList list = VI_NULL;
         ViUInt32 count = 0;
         char name[VI_FIND_BUFLEN];
-        if (visa.FindRsrc(rm, expression, &list, &count, name) < VI_SUCCESS) {
+        if (m_visa.FindRsrc(m_rm, expression, &list, &count, name) < VI_SUCCESS) {
             return names;
         }
         names.push_back(name);
         for (ViUInt32 i = 1; i < count; ++i) {
-            EXPECT_EQ(visa.FindNext(list, name), VI_SUCCESS);
+            EXPECT_EQ(m_visa.FindNext(list, name), VI_SUCCESS);
             names.push_back(name);
         }
-        EXPECT_EQ(visa.FindNext(list, name), VI_ERROR_RSRC_NFOUND);
-        EXPECT_EQ(visa.Close(list), VI_SUCCESS);
+        EXPECT_EQ(m_visa.FindNext(list, name), VI_ERROR_RSRC_NFOUND);
+        EXPECT_EQ(m_visa.Close(list), VI_SUCCESS);
         return names;
     }
     template <typename T>
     ViStatus Attribute(ViSession vi, ViAttr attribute, T& value)
     {
-        return visa.GetAttribute(vi, attribute, &value);
+        return m_visa.GetAttribute(vi, attribute, &value);
     }
 
-    VisaLoader visa;
-    ViSession rm = VI_NULL;
+    VisaLoader m_visa;
+    ViSession m_rm = VI_NULL;
     std::unique_ptr<ScopedBusConfig> m_bus;
 };
 
@@ -72,17 +72,17 @@ TEST_F(VisaLibrary, FindsConfiguredResourcesInOrder)
     ViFindList list = VI_NULL;
     ViUInt32 count = 99;
     char name[VI_FIND_BUFLEN];
-    EXPECT_EQ(visa.FindRsrc(rm, "ASRL?*", &list, &count, name), VI_ERROR_RSRC_NFOUND);
+    EXPECT_EQ(m_visa.FindRsrc(m_rm, "ASRL?*", &list, &count, name), VI_ERROR_RSRC_NFOUND);
     EXPECT_EQ(count, 0u);
-    EXPECT_EQ(visa.FindRsrc(rm, "*", &list, &count, name), VI_ERROR_INV_EXPR);
-    EXPECT_EQ(visa.FindRsrc(rm, ("?*" + std::string(255, 'R')).c_str(), &list, &count, name), VI_ERROR_INV_EXPR);
-    EXPECT_EQ(visa.FindRsrc(rm + 1000, "?*", &list, &count, name), VI_ERROR_INV_OBJECT);
+    EXPECT_EQ(m_visa.FindRsrc(m_rm, "*", &list, &count, name), VI_ERROR_INV_EXPR);
+    EXPECT_EQ(m_visa.FindRsrc(m_rm, ("?*" + std::string(255, 'R')).c_str(), &list, &count, name), VI_ERROR_INV_EXPR);
+    EXPECT_EQ(m_visa.FindRsrc(m_rm + 1000, "?*", &list, &count, name), VI_ERROR_INV_OBJECT);
 }
 
 TEST_F(VisaLibrary, NoConfigurationMeansAnEmptyBus)
 {
     unsetenv("SFP_BUS_CONFIG");
-    ASSERT_EQ(visa.OpenDefaultRM(&rm), VI_SUCCESS);
+    ASSERT_EQ(m_visa.OpenDefaultRM(&m_rm), VI_SUCCESS);
     EXPECT_TRUE(FindAll("?*INSTR").empty());
     OpenInstr("VXI0::40::INSTR", VI_ERROR_RSRC_NFOUND);
 }
@@ -95,7 +95,7 @@ TEST_F(VisaLibrary, FaultyConfigurationWarnsAndKeepsTheGoodLines)
     std::fputs("VXI0::40::INSTR slot=5 backend=sim\nVXI0::41::INSTR slot=banana\n", file);
     std::fclose(file);
     ScopedBusConfig bus(path);
-    EXPECT_EQ(visa.OpenDefaultRM(&rm), 0x3FFF0077);  // VI_WARN_CONFIG_NLOADED, not an error
+    EXPECT_EQ(m_visa.OpenDefaultRM(&m_rm), 0x3FFF0077);  // VI_WARN_CONFIG_NLOADED, not an error
     EXPECT_EQ(FindAll("?*INSTR"), std::vector<std::string>{"VXI0::40::INSTR"});
 }
 
@@ -117,9 +117,9 @@ TEST_F(VisaLibrary, ReportsTheAttributesDiscoveryReads)
     EXPECT_EQ(i16, 40);
     EXPECT_EQ(Attribute(vi, VI_ATTR_GPIB_PRIMARY_ADDR, u16), VI_ERROR_NSUP_ATTR);
     char name[VI_FIND_BUFLEN];
-    EXPECT_EQ(visa.GetAttribute(vi, VI_ATTR_RSRC_NAME, name), VI_SUCCESS);
+    EXPECT_EQ(m_visa.GetAttribute(vi, VI_ATTR_RSRC_NAME, name), VI_SUCCESS);
     EXPECT_STREQ(name, "VXI0::40::INSTR");
-    EXPECT_EQ(visa.SetAttribute(vi, VI_ATTR_SLOT, 3), VI_ERROR_ATTR_READONLY);
+    EXPECT_EQ(m_visa.SetAttribute(vi, VI_ATTR_SLOT, 3), VI_ERROR_ATTR_READONLY);
 }
 
 TEST_F(VisaLibrary, PlainGpibDeviceHasAddressesButNoSlot)
@@ -167,10 +167,10 @@ TEST_F(VisaLibrary, IdentificationAsDiscoveryAsksForIt)
     const auto identify = [&](const char* name) {
         const ViSession vi = OpenInstr(name);
         ViUInt32 count = 0;
-        EXPECT_EQ(visa.Write(vi, reinterpret_cast<ViConstBuf>("*IDN?"), 5, &count), VI_SUCCESS);
+        EXPECT_EQ(m_visa.Write(vi, reinterpret_cast<ViConstBuf>("*IDN?"), 5, &count), VI_SUCCESS);
         EXPECT_EQ(count, 5u);
         char reply[101] = {};
-        EXPECT_GE(visa.Read(vi, reinterpret_cast<ViPBuf>(reply), 100, &count), VI_SUCCESS);
+        EXPECT_GE(m_visa.Read(vi, reinterpret_cast<ViPBuf>(reply), 100, &count), VI_SUCCESS);
         return std::string(reply, count);
     };
     EXPECT_EQ(identify("GPIB0::9::INSTR"), "TALMERE-QUINTON,T5150,SIM00001,A.01.00\n");
@@ -182,19 +182,19 @@ TEST_F(VisaLibrary, ReadStopsAtCountTermCharOrEnd)
 {
     OpenRm("vxi_slot5.bus");
     const ViSession vi = OpenInstr("VXI0::40::INSTR");
-    ASSERT_EQ(visa.Send(vi, "*IDN?\n"), VI_SUCCESS);
+    ASSERT_EQ(m_visa.Send(vi, "*IDN?\n"), VI_SUCCESS);
     char part[8];
     ViUInt32 count = 0;
-    EXPECT_EQ(visa.Read(vi, reinterpret_cast<ViPBuf>(part), 8, &count), VI_SUCCESS_MAX_CNT);
+    EXPECT_EQ(m_visa.Read(vi, reinterpret_cast<ViPBuf>(part), 8, &count), VI_SUCCESS_MAX_CNT);
     EXPECT_EQ(std::string(part, count), "TALMERE-");
     char rest[100];
-    EXPECT_EQ(visa.Read(vi, reinterpret_cast<ViPBuf>(rest), 100, &count), VI_SUCCESS);
+    EXPECT_EQ(m_visa.Read(vi, reinterpret_cast<ViPBuf>(rest), 100, &count), VI_SUCCESS);
     EXPECT_EQ(std::string(rest, count), "QUINTON,T5150,SIM00001,A.01.00\n");
 
-    ASSERT_EQ(visa.SetAttribute(vi, VI_ATTR_TERMCHAR, ','), VI_SUCCESS);
-    ASSERT_EQ(visa.SetAttribute(vi, VI_ATTR_TERMCHAR_EN, VI_TRUE), VI_SUCCESS);
-    ASSERT_EQ(visa.Send(vi, "*IDN?"), VI_SUCCESS);
-    EXPECT_EQ(visa.Read(vi, reinterpret_cast<ViPBuf>(rest), 100, &count), VI_SUCCESS_TERM_CHAR);
+    ASSERT_EQ(m_visa.SetAttribute(vi, VI_ATTR_TERMCHAR, ','), VI_SUCCESS);
+    ASSERT_EQ(m_visa.SetAttribute(vi, VI_ATTR_TERMCHAR_EN, VI_TRUE), VI_SUCCESS);
+    ASSERT_EQ(m_visa.Send(vi, "*IDN?"), VI_SUCCESS);
+    EXPECT_EQ(m_visa.Read(vi, reinterpret_cast<ViPBuf>(rest), 100, &count), VI_SUCCESS_TERM_CHAR);
     EXPECT_EQ(std::string(rest, count), "TALMERE-QUINTON,");
 }
 
@@ -202,12 +202,12 @@ TEST_F(VisaLibrary, UnreadReplyNeverReachesTheNextQuery)
 {
     OpenRm("vxi_slot5.bus");
     const ViSession vi = OpenInstr("VXI0::40::INSTR");
-    ASSERT_EQ(visa.Send(vi, "*IDN?"), VI_SUCCESS);
+    ASSERT_EQ(m_visa.Send(vi, "*IDN?"), VI_SUCCESS);
     char part[4];
     ViUInt32 count = 0;
-    EXPECT_EQ(visa.Read(vi, reinterpret_cast<ViPBuf>(part), 4, &count), VI_SUCCESS_MAX_CNT);
+    EXPECT_EQ(m_visa.Read(vi, reinterpret_cast<ViPBuf>(part), 4, &count), VI_SUCCESS_MAX_CNT);
     std::string reply;
-    EXPECT_EQ(visa.Query(vi, "*OPC?", reply), VI_SUCCESS);
+    EXPECT_EQ(m_visa.Query(vi, "*OPC?", reply), VI_SUCCESS);
     EXPECT_EQ(reply, "1");
 }
 
@@ -215,14 +215,14 @@ TEST_F(VisaLibrary, SwallowedReplyTimesOutAtOnceAndTheNextQueryIsClean)
 {
     OpenRm("vxi_slot5.bus");
     const ViSession vi = OpenInstr("VXI0::40::INSTR");
-    sim::Module* module = visa.SimModule(vi);
+    sim::Module* module = m_visa.SimModule(vi);
     ASSERT_NE(module, nullptr);
     sim::Faults faults;
     faults.noReplyCount = 1;
     module->SetFaults(faults);
     std::string reply;
-    EXPECT_EQ(visa.Query(vi, "*IDN?", reply), VI_ERROR_TMO);
-    EXPECT_EQ(visa.Query(vi, "*OPC?", reply), VI_SUCCESS);
+    EXPECT_EQ(m_visa.Query(vi, "*IDN?", reply), VI_ERROR_TMO);
+    EXPECT_EQ(m_visa.Query(vi, "*OPC?", reply), VI_SUCCESS);
     EXPECT_EQ(reply, "1");
 }
 
@@ -230,16 +230,16 @@ TEST_F(VisaLibrary, LateReplyTimesOutAfterTheTimeOutAndIsDropped)
 {
     OpenRm("vxi_slot5.bus");
     const ViSession vi = OpenInstr("VXI0::40::INSTR");
-    ASSERT_EQ(visa.SetAttribute(vi, VI_ATTR_TMO_VALUE, 50), VI_SUCCESS);
+    ASSERT_EQ(m_visa.SetAttribute(vi, VI_ATTR_TMO_VALUE, 50), VI_SUCCESS);
     sim::Faults faults;
     faults.replyDelay = std::chrono::milliseconds(200);
     faults.delayCount = 1;
-    visa.SimModule(vi)->SetFaults(faults);
+    m_visa.SimModule(vi)->SetFaults(faults);
     std::string reply;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(visa.Query(vi, "*IDN?", reply), VI_ERROR_TMO);
+    EXPECT_EQ(m_visa.Query(vi, "*IDN?", reply), VI_ERROR_TMO);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(45));
-    EXPECT_EQ(visa.Query(vi, "*OPC?", reply), VI_SUCCESS);
+    EXPECT_EQ(m_visa.Query(vi, "*OPC?", reply), VI_SUCCESS);
     EXPECT_EQ(reply, "1");
 }
 
@@ -249,10 +249,10 @@ TEST_F(VisaLibrary, DroppedConnectionIsLostThenReconnects)
     const ViSession vi = OpenInstr("VXI0::40::INSTR");
     sim::Faults faults;
     faults.dropConnection = true;
-    visa.SimModule(vi)->SetFaults(faults);
+    m_visa.SimModule(vi)->SetFaults(faults);
     std::string reply;
-    EXPECT_EQ(visa.Send(vi, "DIG:CONT0 1"), VI_ERROR_CONN_LOST);
-    EXPECT_EQ(visa.Query(vi, "DIG:CONT0?", reply), VI_SUCCESS);
+    EXPECT_EQ(m_visa.Send(vi, "DIG:CONT0 1"), VI_ERROR_CONN_LOST);
+    EXPECT_EQ(m_visa.Query(vi, "DIG:CONT0?", reply), VI_SUCCESS);
     EXPECT_EQ(reply, "1");  // the module executed the message before the drop
 }
 
@@ -261,10 +261,10 @@ TEST_F(VisaLibrary, ResourcesOfOneModuleShareIt)
     OpenRm("gpib_vxi_pair.bus");
     const ViSession viaVxi = OpenInstr("GPIB-VXI0::40::INSTR");
     const ViSession viaGpib = OpenInstr("GPIB0::9::INSTR");
-    EXPECT_EQ(visa.SimModule(viaVxi), visa.SimModule(viaGpib));
+    EXPECT_EQ(m_visa.SimModule(viaVxi), m_visa.SimModule(viaGpib));
     std::string reply;
-    ASSERT_EQ(visa.Send(viaVxi, "DIG:DATA3:BYTE 200"), VI_SUCCESS);
-    EXPECT_EQ(visa.Query(viaGpib, "DIG:DATA3:BYTE:MON?", reply), VI_SUCCESS);
+    ASSERT_EQ(m_visa.Send(viaVxi, "DIG:DATA3:BYTE 200"), VI_SUCCESS);
+    EXPECT_EQ(m_visa.Query(viaGpib, "DIG:DATA3:BYTE:MON?", reply), VI_SUCCESS);
     EXPECT_EQ(reply, "200");
 }
 
@@ -272,21 +272,21 @@ TEST_F(VisaLibrary, ClosingTheResourceManagerClosesItsSessions)
 {
     OpenRm("vxi_slot5.bus");
     const ViSession vi = OpenInstr("VXI0::40::INSTR");
-    ASSERT_EQ(visa.Close(rm), VI_SUCCESS);
-    rm = VI_NULL;
-    EXPECT_EQ(visa.Send(vi, "*RST"), VI_ERROR_INV_OBJECT);
-    EXPECT_EQ(visa.Close(vi), VI_ERROR_INV_OBJECT);
+    ASSERT_EQ(m_visa.Close(m_rm), VI_SUCCESS);
+    m_rm = VI_NULL;
+    EXPECT_EQ(m_visa.Send(vi, "*RST"), VI_ERROR_INV_OBJECT);
+    EXPECT_EQ(m_visa.Close(vi), VI_ERROR_INV_OBJECT);
 }
 
 TEST_F(VisaLibrary, DeviceClearDiscardsTheUnreadReply)
 {
     OpenRm("vxi_slot5.bus");
     const ViSession vi = OpenInstr("VXI0::40::INSTR");
-    ASSERT_EQ(visa.Send(vi, "*IDN?"), VI_SUCCESS);
-    EXPECT_EQ(visa.Clear(vi), VI_SUCCESS);
+    ASSERT_EQ(m_visa.Send(vi, "*IDN?"), VI_SUCCESS);
+    EXPECT_EQ(m_visa.Clear(vi), VI_SUCCESS);
     char buffer[64];
     ViUInt32 count = 0;
-    EXPECT_EQ(visa.Read(vi, reinterpret_cast<ViPBuf>(buffer), sizeof buffer, &count), VI_ERROR_TMO);
+    EXPECT_EQ(m_visa.Read(vi, reinterpret_cast<ViPBuf>(buffer), sizeof buffer, &count), VI_ERROR_TMO);
     EXPECT_EQ(count, 0u);
 }
 
@@ -299,10 +299,10 @@ TEST_F(VisaLibrary, IoTraceShowsEveryMessageAndReply)
     unsetenv("SFP_VISA_TRACE");
     const ViSession vi = OpenInstr("VXI0::40::INSTR");
     std::string reply;
-    ASSERT_EQ(visa.Query(vi, "*IDN?", reply), VI_SUCCESS);
-    ASSERT_EQ(visa.Send(vi, std::string("TRAC:DATA \"X\",#12\n\x01", 19)), VI_SUCCESS);
-    visa.Close(rm);
-    rm = VI_NULL;
+    ASSERT_EQ(m_visa.Query(vi, "*IDN?", reply), VI_SUCCESS);
+    ASSERT_EQ(m_visa.Send(vi, std::string("TRAC:DATA \"X\",#12\n\x01", 19)), VI_SUCCESS);
+    m_visa.Close(m_rm);
+    m_rm = VI_NULL;
     FILE* file = std::fopen(path.c_str(), "r");
     ASSERT_NE(file, nullptr);
     std::string text;
@@ -325,7 +325,7 @@ TEST_F(VisaLibrary, FifoNamedAsTraceOrBusIsRefusedWithoutBlocking)
     setenv("SFP_VISA_TRACE", fifo.c_str(), 1);
     setenv("SFP_BUS_CONFIG", fifo.c_str(), 1);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(visa.OpenDefaultRM(&rm), 0x3FFF0077);  // VI_WARN_CONFIG_NLOADED
+    EXPECT_EQ(m_visa.OpenDefaultRM(&m_rm), 0x3FFF0077);  // VI_WARN_CONFIG_NLOADED
     const std::string said = testing::internal::GetCapturedStderr();
     unsetenv("SFP_VISA_TRACE");
     unsetenv("SFP_BUS_CONFIG");
@@ -338,11 +338,11 @@ TEST_F(VisaLibrary, WritesWithoutEndFormOneMessage)
 {
     OpenRm("vxi_slot5.bus");
     const ViSession vi = OpenInstr("VXI0::40::INSTR");
-    ASSERT_EQ(visa.SetAttribute(vi, VI_ATTR_SEND_END_EN, VI_FALSE), VI_SUCCESS);
-    ASSERT_EQ(visa.Send(vi, "DIG:DATA3:"), VI_SUCCESS);
-    ASSERT_EQ(visa.SetAttribute(vi, VI_ATTR_SEND_END_EN, VI_TRUE), VI_SUCCESS);
-    ASSERT_EQ(visa.Send(vi, "BYTE 17"), VI_SUCCESS);
-    EXPECT_EQ(visa.SimModule(vi)->RecordedCommands(), std::vector<std::string>{"DIG:DATA3:BYTE 17"});
+    ASSERT_EQ(m_visa.SetAttribute(vi, VI_ATTR_SEND_END_EN, VI_FALSE), VI_SUCCESS);
+    ASSERT_EQ(m_visa.Send(vi, "DIG:DATA3:"), VI_SUCCESS);
+    ASSERT_EQ(m_visa.SetAttribute(vi, VI_ATTR_SEND_END_EN, VI_TRUE), VI_SUCCESS);
+    ASSERT_EQ(m_visa.Send(vi, "BYTE 17"), VI_SUCCESS);
+    EXPECT_EQ(m_visa.SimModule(vi)->RecordedCommands(), std::vector<std::string>{"DIG:DATA3:BYTE 17"});
 }
 
 TEST_F(VisaLibrary, SessionsOnSeveralThreadsKeepTheirRepliesApart)
@@ -356,7 +356,7 @@ TEST_F(VisaLibrary, SessionsOnSeveralThreadsKeepTheirRepliesApart)
             for (int i = 0; i < 200; ++i) {
                 std::string reply;
                 const std::string query = t % 2 == 0 ? "*OPC?" : "DIG:DATA0:BYTE:POL?";
-                if (visa.Query(vi, query, reply) != VI_SUCCESS || reply != (t % 2 == 0 ? "1" : "POS")) {
+                if (m_visa.Query(vi, query, reply) != VI_SUCCESS || reply != (t % 2 == 0 ? "1" : "POS")) {
                     ++mismatches[static_cast<std::size_t>(t)];
                 }
             }
@@ -371,7 +371,7 @@ TEST_F(VisaLibrary, SessionsOnSeveralThreadsKeepTheirRepliesApart)
 TEST_F(VisaLibrary, StatusDescriptionsNameTheCode)
 {
     char text[VI_FIND_BUFLEN];
-    EXPECT_EQ(visa.StatusDesc(VI_NULL, VI_ERROR_TMO, text), VI_SUCCESS);
+    EXPECT_EQ(m_visa.StatusDesc(VI_NULL, VI_ERROR_TMO, text), VI_SUCCESS);
     EXPECT_NE(std::strstr(text, "VI_ERROR_TMO"), nullptr);
 }
 

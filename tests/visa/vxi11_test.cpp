@@ -17,76 +17,76 @@ namespace {
 class Vxi11 : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_NE(server.PortmapperPort(), 0) << "t5150-sim --vxi11 did not start";
-        setenv("SFP_PORTMAPPER_PORT", std::to_string(server.PortmapperPort()).c_str(), 1);
-        ASSERT_EQ(visa.OpenDefaultRM(&rm), VI_SUCCESS);
+        ASSERT_NE(m_server.PortmapperPort(), 0) << "t5150-sim --vxi11 did not start";
+        setenv("SFP_PORTMAPPER_PORT", std::to_string(m_server.PortmapperPort()).c_str(), 1);
+        ASSERT_EQ(m_visa.OpenDefaultRM(&m_rm), VI_SUCCESS);
     }
     void TearDown() override {
-        visa.Close(rm);
+        m_visa.Close(m_rm);
         unsetenv("SFP_PORTMAPPER_PORT");
     }
     ViSession Open(const char* name, ViStatus expected = VI_SUCCESS) {
         ViSession vi = VI_NULL;
-        EXPECT_EQ(visa.Open(rm, name, VI_NO_LOCK, 0, &vi), expected) << name;
+        EXPECT_EQ(m_visa.Open(m_rm, name, VI_NO_LOCK, 0, &vi), expected) << name;
         return vi;
     }
 
-    Vxi11Simulator server;
-    VisaLoader visa;
-    ViSession rm = VI_NULL;
+    Vxi11Simulator m_server;
+    VisaLoader m_visa;
+    ViSession m_rm = VI_NULL;
 };
 
 TEST_F(Vxi11, QueriesBlocksStatusByteAndClear) {
     for (const char* name : {"TCPIP::127.0.0.1::INSTR", "TCPIP0::127.0.0.1::gpib0,9,24::INSTR"}) {
         const ViSession vi = Open(name);
         std::string reply;
-        ASSERT_EQ(visa.Query(vi, "*IDN?", reply), VI_SUCCESS) << name;
+        ASSERT_EQ(m_visa.Query(vi, "*IDN?", reply), VI_SUCCESS) << name;
         EXPECT_EQ(reply.rfind("TALMERE-QUINTON,T5150,", 0), 0u) << reply;
 
         std::string trace(32000, '\0');
         for (std::size_t i = 0; i < trace.size(); ++i) {
             trace[i] = static_cast<char>((i * 37 + 10) % 256);
         }
-        ASSERT_EQ(visa.Send(vi, "TRAC:DEF \"VX\",32000,0"), VI_SUCCESS);
-        ASSERT_EQ(visa.Send(vi, "TRAC:DATA \"VX\",#532000" + trace), VI_SUCCESS);
-        ASSERT_EQ(visa.Query(vi, "TRAC:DATA? \"VX\"", reply), VI_SUCCESS);
+        ASSERT_EQ(m_visa.Send(vi, "TRAC:DEF \"VX\",32000,0"), VI_SUCCESS);
+        ASSERT_EQ(m_visa.Send(vi, "TRAC:DATA \"VX\",#532000" + trace), VI_SUCCESS);
+        ASSERT_EQ(m_visa.Query(vi, "TRAC:DATA? \"VX\"", reply), VI_SUCCESS);
         EXPECT_EQ(reply, "#532000" + trace) << name;
-        ASSERT_EQ(visa.Send(vi, "TRAC:DEL \"VX\""), VI_SUCCESS);
+        ASSERT_EQ(m_visa.Send(vi, "TRAC:DEL \"VX\""), VI_SUCCESS);
 
-        ASSERT_EQ(visa.Send(vi, "DIG:DATA12:BYTE 1"), VI_SUCCESS);  // queues an error
+        ASSERT_EQ(m_visa.Send(vi, "DIG:DATA12:BYTE 1"), VI_SUCCESS);  // queues an error
         ViUInt16 stb = 0;
-        EXPECT_EQ(visa.ReadSTB(vi, &stb), VI_SUCCESS);
+        EXPECT_EQ(m_visa.ReadSTB(vi, &stb), VI_SUCCESS);
         EXPECT_EQ(stb & 0x04, 0x04) << name;
-        ASSERT_EQ(visa.Send(vi, "*CLS"), VI_SUCCESS);
+        ASSERT_EQ(m_visa.Send(vi, "*CLS"), VI_SUCCESS);
 
-        ASSERT_EQ(visa.Send(vi, "*IDN?"), VI_SUCCESS);
-        EXPECT_EQ(visa.ReadSTB(vi, &stb), VI_SUCCESS);
+        ASSERT_EQ(m_visa.Send(vi, "*IDN?"), VI_SUCCESS);
+        EXPECT_EQ(m_visa.ReadSTB(vi, &stb), VI_SUCCESS);
         EXPECT_EQ(stb & 0x10, 0x10) << "message available";
-        EXPECT_EQ(visa.Clear(vi), VI_SUCCESS);
-        EXPECT_EQ(visa.Query(vi, "*OPC?", reply), VI_SUCCESS);
+        EXPECT_EQ(m_visa.Clear(vi), VI_SUCCESS);
+        EXPECT_EQ(m_visa.Query(vi, "*OPC?", reply), VI_SUCCESS);
         EXPECT_EQ(reply, "1") << "the reply the clear dropped is never read";
-        EXPECT_EQ(visa.AssertTrigger(vi, VI_TRIG_PROT_DEFAULT), VI_SUCCESS);
-        EXPECT_EQ(visa.Close(vi), VI_SUCCESS);
+        EXPECT_EQ(m_visa.AssertTrigger(vi, VI_TRIG_PROT_DEFAULT), VI_SUCCESS);
+        EXPECT_EQ(m_visa.Close(vi), VI_SUCCESS);
     }
 }
 
 TEST_F(Vxi11, TimeOutsAndLostLinksLeaveNoStaleReply) {
     const ViSession vi = Open("TCPIP::127.0.0.1::inst0::INSTR");
-    ASSERT_EQ(visa.SetAttribute(vi, VI_ATTR_TMO_VALUE, 200), VI_SUCCESS);
+    ASSERT_EQ(m_visa.SetAttribute(vi, VI_ATTR_TMO_VALUE, 200), VI_SUCCESS);
     std::string reply;
-    ASSERT_EQ(visa.Send(vi, "SIM:FAUL NOREP"), VI_SUCCESS);
-    EXPECT_EQ(visa.Query(vi, "*IDN?", reply), VI_ERROR_TMO);
+    ASSERT_EQ(m_visa.Send(vi, "SIM:FAUL NOREP"), VI_SUCCESS);
+    EXPECT_EQ(m_visa.Query(vi, "*IDN?", reply), VI_ERROR_TMO);
 
-    ASSERT_EQ(visa.Send(vi, "SIM:FAUL DEL,600"), VI_SUCCESS);
+    ASSERT_EQ(m_visa.Send(vi, "SIM:FAUL DEL,600"), VI_SUCCESS);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(visa.Query(vi, "DIG:DATA0:BYTE:MON?", reply), VI_ERROR_TMO);
+    EXPECT_EQ(m_visa.Query(vi, "DIG:DATA0:BYTE:MON?", reply), VI_ERROR_TMO);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(190));
-    EXPECT_EQ(visa.Query(vi, "*OPC?", reply), VI_SUCCESS);
+    EXPECT_EQ(m_visa.Query(vi, "*OPC?", reply), VI_SUCCESS);
     EXPECT_EQ(reply, "1") << "the late reply must not be read";
 
-    ASSERT_EQ(visa.Send(vi, "SIM:FAUL DROP"), VI_SUCCESS);
-    EXPECT_EQ(visa.Query(vi, "*OPC?", reply), VI_ERROR_CONN_LOST);
-    EXPECT_EQ(visa.Query(vi, "*OPC?", reply), VI_SUCCESS) << "a fresh link";
+    ASSERT_EQ(m_visa.Send(vi, "SIM:FAUL DROP"), VI_SUCCESS);
+    EXPECT_EQ(m_visa.Query(vi, "*OPC?", reply), VI_ERROR_CONN_LOST);
+    EXPECT_EQ(m_visa.Query(vi, "*OPC?", reply), VI_SUCCESS) << "a fresh link";
     EXPECT_EQ(reply, "1");
 }
 
@@ -109,18 +109,18 @@ TEST_F(Vxi11, ExclusiveLockLocksTheDeviceAgainstOtherLinks) {
     // Two resource names, so only the server's device lock stands between the two sessions.
     const ViSession a = Open("TCPIP::127.0.0.1::inst0::INSTR");
     const ViSession b = Open("TCPIP::127.0.0.1::gpib0,9::INSTR");
-    ASSERT_EQ(visa.SetAttribute(b, VI_ATTR_TMO_VALUE, 100), VI_SUCCESS);
+    ASSERT_EQ(m_visa.SetAttribute(b, VI_ATTR_TMO_VALUE, 100), VI_SUCCESS);
     std::string reply;
-    ASSERT_EQ(visa.Lock(a, VI_EXCLUSIVE_LOCK, 100, nullptr, nullptr), VI_SUCCESS);
-    EXPECT_EQ(visa.Query(b, "*OPC?", reply), VI_ERROR_RSRC_LOCKED);
-    EXPECT_EQ(visa.Lock(b, VI_EXCLUSIVE_LOCK, 100, nullptr, nullptr), VI_ERROR_RSRC_LOCKED);
-    EXPECT_EQ(visa.Query(a, "*OPC?", reply), VI_SUCCESS);
-    EXPECT_EQ(visa.Unlock(a), VI_SUCCESS);
-    EXPECT_EQ(visa.Query(b, "*OPC?", reply), VI_SUCCESS);
+    ASSERT_EQ(m_visa.Lock(a, VI_EXCLUSIVE_LOCK, 100, nullptr, nullptr), VI_SUCCESS);
+    EXPECT_EQ(m_visa.Query(b, "*OPC?", reply), VI_ERROR_RSRC_LOCKED);
+    EXPECT_EQ(m_visa.Lock(b, VI_EXCLUSIVE_LOCK, 100, nullptr, nullptr), VI_ERROR_RSRC_LOCKED);
+    EXPECT_EQ(m_visa.Query(a, "*OPC?", reply), VI_SUCCESS);
+    EXPECT_EQ(m_visa.Unlock(a), VI_SUCCESS);
+    EXPECT_EQ(m_visa.Query(b, "*OPC?", reply), VI_SUCCESS);
 
-    ASSERT_EQ(visa.Lock(a, VI_EXCLUSIVE_LOCK, 100, nullptr, nullptr), VI_SUCCESS);
-    EXPECT_EQ(visa.Close(a), VI_SUCCESS);  // the link and its lock go
-    EXPECT_EQ(visa.Query(b, "*OPC?", reply), VI_SUCCESS);
+    ASSERT_EQ(m_visa.Lock(a, VI_EXCLUSIVE_LOCK, 100, nullptr, nullptr), VI_SUCCESS);
+    EXPECT_EQ(m_visa.Close(a), VI_SUCCESS);  // the link and its lock go
+    EXPECT_EQ(m_visa.Query(b, "*OPC?", reply), VI_SUCCESS);
 }
 
 // Sends one hand-made RPC call to the core channel and returns the reply's accept status.
@@ -164,14 +164,14 @@ TEST_F(Vxi11, ServerRefusesStringsAndBlocksBeyondItsBounds) {
         words.push_back(procedure);
         words.insert(words.end(), noAuth.begin(), noAuth.end());
         words.insert(words.end(), args.begin(), args.end());
-        return AcceptStatusOfRawCall(server.CorePort(), words);
+        return AcceptStatusOfRawCall(m_server.CorePort(), words);
     };
     // create_link announcing a device name of 1 MiB; device_write announcing 2 GiB of data.
     EXPECT_EQ(call(10, {1, 0, 0, 0x100000}), static_cast<int>(kGarbageArgs));
     EXPECT_EQ(call(11, {1, 0, 0, 8, 0x80000000u}), static_cast<int>(kGarbageArgs));
     const ViSession vi = Open("TCPIP::127.0.0.1::INSTR");
     std::string reply;
-    EXPECT_EQ(visa.Query(vi, "*OPC?", reply), VI_SUCCESS) << "the server still serves";
+    EXPECT_EQ(m_visa.Query(vi, "*OPC?", reply), VI_SUCCESS) << "the server still serves";
 }
 
 }  // namespace
