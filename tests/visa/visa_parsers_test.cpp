@@ -1,6 +1,7 @@
 // The parsers of outside input inside the VISA library: search expressions, resource descriptors,
 // the bus configuration and the framing of replies on a byte stream.
 #include "visa/bus_config.h"
+#include "visa/interface_table.h"
 #include "visa/message_framer.h"
 #include "visa/resource_expression.h"
 #include "visa/resource_name.h"
@@ -92,6 +93,22 @@ TEST(ResourceName, RefusesWhatIsNotADescriptor)
         EXPECT_FALSE(ResourceName::Parse(bad).has_value()) << bad;
     }
     EXPECT_FALSE(ResourceName::Parse(std::string(300, 'G')).has_value());
+}
+
+// A name's head takes the first row whose prefix it starts with: a row placed after a shorter
+// prefix of its own ("GPIB-VXI" after "GPIB") could never be reached, nor a second row of a class.
+TEST(ResourceName, EveryInterfaceRowIsReachable)
+{
+    const auto rows = Interfaces();
+    for (std::size_t later = 0; later < rows.size(); ++later) {
+        for (std::size_t earlier = 0; earlier < later; ++earlier) {
+            const bool shadowed = rows[later].prefix != rows[earlier].prefix &&
+                                  rows[later].prefix.starts_with(rows[earlier].prefix);
+            const bool duplicate = rows[later].prefix == rows[earlier].prefix &&
+                                   rows[later].resourceClass == rows[earlier].resourceClass;
+            EXPECT_FALSE(shadowed || duplicate) << rows[later].prefix << " " << rows[later].resourceClass;
+        }
+    }
 }
 
 TEST(BusConfig, ReadsEveryField)
