@@ -53,7 +53,7 @@ public:
     using Handler = void (ModuleState::*)(Call&);
 
 private:
-    // Common commands.
+    // Common commands and the SYSTem subsystem (status_commands.cpp).
     void Idn(Call& c);
     void Rst(Call& c);
     void Tst(Call& c);
@@ -68,7 +68,10 @@ private:
     void OpcQuery(Call& c);
     void Wai(Call& c);
     void Trg(Call& c);
-    // Port data and bits.
+    void ErrorQuery(Call& c);
+    void ErrorCountQuery(Call& c);
+    void VersionQuery(Call& c);
+    // Port data and bits, polarity, control, flag, handshake (port_commands.cpp).
     void SourceData(Call& c);
     void LatchQuery(Call& c);
     void MeasureData(Call& c);
@@ -79,7 +82,6 @@ private:
     void BitQuery(Call& c);
     void MonitorBit(Call& c);
     void MeasureBit(Call& c);
-    // Polarity, control, flag, handshake.
     void SetDataPolarity(Call& c);
     void DataPolarityQuery(Call& c);
     void SetFlagPolarity(Call& c);
@@ -93,7 +95,7 @@ private:
     void HandshakeQuery(Call& c);
     void SetDelay(Call& c);
     void DelayQuery(Call& c);
-    // Traces.
+    // Traces (trace_commands.cpp).
     void DefineTrace(Call& c);
     void TraceSizeQuery(Call& c);
     void CatalogQuery(Call& c);
@@ -104,11 +106,7 @@ private:
     void DeleteAllTraces(Call& c);
     void PlayTrace(Call& c);
     void RecordTrace(Call& c);
-    // System.
-    void ErrorQuery(Call& c);
-    void ErrorCountQuery(Call& c);
-    void VersionQuery(Call& c);
-    // Simulation.
+    // Simulation (simulation_commands.cpp).
     void SetFault(Call& c);
     void FaultQuery(Call& c);
     void SetInput(Call& c);
@@ -136,6 +134,8 @@ private:
     TraceMemory::Trace* TraceArgument(Call& c, std::size_t index);
     std::uint8_t StatusByte() const;
 
+    // Every command header with its handler, one row each (module_state.cpp): the one place a
+    // unit finds what executes it.
     struct Entry;
     static const std::vector<Entry>& Table();
 

@@ -77,6 +77,39 @@ bool SendAll(int fd, int stopFd, const std::string& bytes) {
     return true;
 }
 
+// Sends the replies that are due, oldest first. Returns false when the client is gone or the
+// server stops; waitMs becomes the time until the next held-back reply is due (-1 when none
+// waits), answered whether any reply went out.
+bool SendDueReplies(Session& session, int fd, int stopFd, int& waitMs, bool& answered) {
+    waitMs = -1;
+    answered = false;
+    while (const Reply* r = session.PeekReply()) {
+        const auto now = std::chrono::steady_clock::now();
+        if (r->readyAt > now) {
+            waitMs = static_cast<int>(
+                std::chrono::ceil<std::chrono::milliseconds>(r->readyAt - now).count());
+            return true;
+        }
+        if (!SendAll(fd, stopFd, r->bytes)) return false;
+        session.TakeReply();
+        answered = true;
+    }
+    return true;
+}
+
+// A client in a query loop sends its next command right after reading a reply. Looking for it
+// briefly before sleeping saves the wake-up of this thread, which dominates a loopback round
+// trip on a virtual machine. Returns what the last receive returned.
+ssize_t ReceiveSoon(int fd, std::string& buffer) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(kSpinMicros);
+    ssize_t n = -1;
+    do {
+        n = ::recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
+    } while (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) &&
+             std::chrono::steady_clock::now() < until);
+    return n;
+}
+
 // The listen backlog: the most the system allows, so that a burst of connections is not
 // held up by SYN retries while the accept loop catches up.
 int ListenBacklog() {
@@ -225,21 +258,13 @@ void Server::Serve(UniqueFd socket) {
     for (;;) {
         // Deliver what is due; wait no longer than until the next delayed reply.
         int timeout = -1;
-        bool replyWaiting = false;
-        while (const Reply* r = session.PeekReply()) {
-            const auto now = Clock::now();
-            if (r->readyAt > now) {
-                const auto wait =
-                    std::chrono::ceil<std::chrono::milliseconds>(r->readyAt - now).count();
-                timeout = static_cast<int>(wait);
-                replyWaiting = true;
-                break;
-            }
-            if (!SendAll(socket.Get(), m_stopRead.Get(), r->bytes)) return;
-            session.TakeReply();
+        bool answered = false;
+        if (!SendDueReplies(session, socket.Get(), m_stopRead.Get(), timeout, answered)) return;
+        if (answered) {
             justAnswered = true;
             lastActivity = Clock::now();
         }
+        const bool replyWaiting = timeout >= 0;
         if (held > 0 && !session.ReplyBacklogFull()) {
             const std::size_t taken =
                 session.WriteWhileRoom(std::string_view(buffer.data() + heldAt, held));
@@ -260,15 +285,8 @@ void Server::Serve(UniqueFd socket) {
         }
         ssize_t n = -1;
         if (reading && justAnswered && !replyWaiting) {
-            // A client in a query loop sends its next command right after reading a reply.
-            // Looking for it briefly before sleeping saves the wake-up of this thread, which
-            // dominates a loopback round trip on a virtual machine.
             justAnswered = false;
-            const auto until = Clock::now() + std::chrono::microseconds(kSpinMicros);
-            do {
-                n = ::recv(socket.Get(), buffer.data(), buffer.size(), MSG_DONTWAIT);
-            } while (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) &&
-                     Clock::now() < until);
+            n = ReceiveSoon(socket.Get(), buffer);
         }
         if (n < 0) {
             pollfd fds[2] = {{socket.Get(), static_cast<short>(reading ? POLLIN : 0), 0},

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -79,33 +80,41 @@ std::string FateNote(const sim::ReplyFate& fate) {
     return {};
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The command line: the simulator's settings and, where built, the VXI-11 service's options.
+struct CommandLine {
     sim::SimulatorSettings settings;
-    std::string error;
-    std::vector<std::string> args(argv + 1, argv + argc);
-    std::string usage = sim::SimulatorUsage();
 #ifdef SFP_SIM_HAVE_VXI11
     sim::Vxi11Options vxi11;
+#endif
+};
+
+// Parses the arguments after the program name. Returns the exit status when the program is done
+// (usage asked for, or bad arguments said on standard error).
+std::optional<int> ParseCommandLine(std::vector<std::string> args, CommandLine& out) {
+    std::string error;
+    std::string usage = sim::SimulatorUsage();
+#ifdef SFP_SIM_HAVE_VXI11
     usage += sim::Vxi11Usage();
-    if (!sim::TakeVxi11Arguments(args, vxi11, error)) {
+    if (!sim::TakeVxi11Arguments(args, out.vxi11, error)) {
         std::fprintf(stderr, "t5150-sim: %s\n%s", error.c_str(), usage.c_str());
         return 2;
     }
 #endif
-    if (!sim::ParseSimulatorArguments(args, settings, error)) {
+    if (!sim::ParseSimulatorArguments(args, out.settings, error)) {
         std::fprintf(stderr, "t5150-sim: %s\n%s", error.c_str(), usage.c_str());
         return 2;
     }
-    if (settings.help) {
+    if (out.settings.help) {
         std::fputs(usage.c_str(), stdout);
         return 0;
     }
+    return std::nullopt;
+}
 
-    // SIGINT and SIGTERM are taken by sigwait below; every thread started from here on
-    // inherits the blocked mask. A shell starts background jobs with SIGINT ignored, and an
-    // ignored signal never reaches sigwait, so both get their default disposition back first.
+// SIGINT and SIGTERM are taken by sigwait; every thread started after this inherits the blocked
+// mask. A shell starts background jobs with SIGINT ignored, and an ignored signal never reaches
+// sigwait, so both get their default disposition back first. Returns the set to wait for.
+sigset_t BlockStopSignals() {
     struct sigaction byDefault {};
     byDefault.sa_handler = SIG_DFL;
     sigaction(SIGINT, &byDefault, nullptr);
@@ -115,41 +124,82 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    return stopSignals;
+}
+
+// The log the path names ("-" = standard error, empty = none), written by a thread of its own:
+// a log that cannot keep up (a pipe nobody drains) loses lines, counted in the log, and never
+// holds up the module. False, said on standard error, when the file cannot be opened.
+bool OpenLog(const std::string& path, sim::UniqueFd& file, std::unique_ptr<sim::LogWriter>& log) {
+    if (path == "-") {
+        log = std::make_unique<sim::LogWriter>(STDERR_FILENO);
+    } else if (!path.empty()) {
+        file = sim::UniqueFd(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
+        if (!file.Valid()) {
+            std::fprintf(stderr, "t5150-sim: cannot open the log %s\n", path.c_str());
+            return false;
+        }
+        log = std::make_unique<sim::LogWriter>(file.Get());
+    }
+    return true;
+}
+
+// Every executed message, and its reply or what became of it, to the log.
+void LogCommands(sim::Module& module, sim::LogWriter& log) {
+    sim::LogWriter* f = &log;
+    module.SetCommandObserver([f](unsigned id, std::string_view message, std::string_view reply,
+                                  const sim::ReplyFate& fate) {
+        const std::string t = Timestamp();
+        f->Printf("%s #%u %s\n", t.c_str(), id, Printable(message).c_str());
+        if (!reply.empty()) {
+            f->Printf("%s #%u -> %s%s\n", t.c_str(), id, LoggedReply(reply).c_str(),
+                      FateNote(fate).c_str());
+        } else if (fate.kind == sim::ReplyFate::Kind::Dropped) {
+            f->Printf("%s #%u connection dropped\n", t.c_str(), id);
+        }
+    });
+}
+
+#ifdef SFP_SIM_HAVE_VXI11
+// Starts the VXI-11 service when the options ask for it. False, said on standard error, when it
+// cannot start.
+bool StartVxi11(sim::Module& module, const std::string& address, const sim::Vxi11Options& options,
+                std::unique_ptr<sim::Vxi11Server>& server) {
+    if (!options.enabled) return true;
+    server = std::make_unique<sim::Vxi11Server>(module, address, options);
+    std::string error;
+    std::string warning;
+    if (!server->Start(error, warning)) {
+        std::fprintf(stderr, "t5150-sim: %s\n", error.c_str());
+        return false;
+    }
+    if (!warning.empty()) std::fprintf(stderr, "t5150-sim: %s\n", warning.c_str());
+    const std::string portmapper = server->PortmapperDescription();
+    std::printf("t5150-sim VXI-11 on %s:%u, portmapper %s\n", address.c_str(),
+                static_cast<unsigned>(server->CorePort()),
+                portmapper.empty() ? "none" : portmapper.c_str());
+    std::fflush(stdout);
+    return true;
+}
+#endif
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CommandLine commandLine;
+    if (const auto status = ParseCommandLine({argv + 1, argv + argc}, commandLine)) return *status;
+    const sim::SimulatorSettings& settings = commandLine.settings;
+    const sigset_t stopSignals = BlockStopSignals();
 
     sim::Module module(settings.identity);
     module.SetFaults(settings.faults);
-
-    // The log is written by a thread of its own: a log that cannot keep up (a pipe nobody
-    // drains) loses lines, counted in the log, and never holds up the module.
     sim::UniqueFd logFile;
     std::unique_ptr<sim::LogWriter> log;
-    if (settings.logPath == "-") {
-        log = std::make_unique<sim::LogWriter>(STDERR_FILENO);
-    } else if (!settings.logPath.empty()) {
-        logFile = sim::UniqueFd(
-            ::open(settings.logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
-        if (!logFile.Valid()) {
-            std::fprintf(stderr, "t5150-sim: cannot open the log %s\n", settings.logPath.c_str());
-            return 1;
-        }
-        log = std::make_unique<sim::LogWriter>(logFile.Get());
-    }
-    if (log) {
-        sim::LogWriter* f = log.get();
-        module.SetCommandObserver([f](unsigned id, std::string_view message, std::string_view reply,
-                                      const sim::ReplyFate& fate) {
-            const std::string t = Timestamp();
-            f->Printf("%s #%u %s\n", t.c_str(), id, Printable(message).c_str());
-            if (!reply.empty()) {
-                f->Printf("%s #%u -> %s%s\n", t.c_str(), id, LoggedReply(reply).c_str(),
-                          FateNote(fate).c_str());
-            } else if (fate.kind == sim::ReplyFate::Kind::Dropped) {
-                f->Printf("%s #%u connection dropped\n", t.c_str(), id);
-            }
-        });
-    }
+    if (!OpenLog(settings.logPath, logFile, log)) return 1;
+    if (log) LogCommands(module, *log);
 
     sim::Server server(module, settings.server);
+    std::string error;
     if (!server.Listen(error)) {
         std::fprintf(stderr, "t5150-sim: %s\n", error.c_str());
         return 1;
@@ -157,23 +207,9 @@ int main(int argc, char** argv) {
     std::printf("t5150-sim listening on %s:%u\n", settings.server.address.c_str(),
                 static_cast<unsigned>(server.Port()));
     std::fflush(stdout);
-
 #ifdef SFP_SIM_HAVE_VXI11
     std::unique_ptr<sim::Vxi11Server> vxi11Server;
-    if (vxi11.enabled) {
-        vxi11Server = std::make_unique<sim::Vxi11Server>(module, settings.server.address, vxi11);
-        std::string warning;
-        if (!vxi11Server->Start(error, warning)) {
-            std::fprintf(stderr, "t5150-sim: %s\n", error.c_str());
-            return 1;
-        }
-        if (!warning.empty()) std::fprintf(stderr, "t5150-sim: %s\n", warning.c_str());
-        const std::string portmapper = vxi11Server->PortmapperDescription();
-        std::printf("t5150-sim VXI-11 on %s:%u, portmapper %s\n", settings.server.address.c_str(),
-                    static_cast<unsigned>(vxi11Server->CorePort()),
-                    portmapper.empty() ? "none" : portmapper.c_str());
-        std::fflush(stdout);
-    }
+    if (!StartVxi11(module, settings.server.address, commandLine.vxi11, vxi11Server)) return 1;
 #endif
 
     std::thread serving([&server] { server.Run(); });
