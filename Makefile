@@ -5,7 +5,8 @@ JOBS    ?= $(shell nproc)
 WERROR  := $(if $(CI),ON,OFF)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test run bench fuzz fuzz-build test-sanitize install clean
+.PHONY: all deps configure build test run bench fuzz fuzz-build test-sanitize install clean \
+        format format-check
 
 all: build
 
@@ -88,6 +89,14 @@ install: $(if $(DEPS),deps)
 	  $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(INSTALL_BUILD) -j $(JOBS) --target $(INSTALLED_PROGRAMS)
 	@cmake --install $(INSTALL_BUILD) --prefix $(PREFIX)
+
+# Formatting: `make format` rewrites our C and C++ files with .clang-format (clang-format 14);
+# `make format-check` changes nothing and fails on any file that differs.
+format:
+	@bash scripts/format-sources
+
+format-check:
+	@bash scripts/format-sources --check
 
 clean:
 	rm -rf $(BUILD) $(INSTALL_BUILD)
