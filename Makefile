@@ -6,7 +6,7 @@ WERROR  := $(if $(CI),ON,OFF)
 CMAKE_FLAGS ?=
 
 .PHONY: all deps configure build test run bench fuzz fuzz-build test-sanitize install clean \
-        format format-check
+        format format-check tidy
 
 all: build
 
@@ -97,6 +97,11 @@ format:
 
 format-check:
 	@bash scripts/format-sources --check
+
+# clang-tidy with .clang-tidy (faults and the 80-line function limit) over the product sources,
+# with the compile commands of $(BUILD); fails on any finding.
+tidy: build
+	@bash scripts/tidy $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(INSTALL_BUILD)
