@@ -4,6 +4,10 @@ BUILD   ?= build
 JOBS    ?= $(shell nproc)
 WERROR  := $(if $(CI),ON,OFF)
 CMAKE_FLAGS ?=
+# CI builds the same optimised code without debug information, which nobody reads there and which
+# costs compile and link time.
+CI_BUILD_FLAGS := $(if $(CI),"-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" \
+                             "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG")
 
 .PHONY: all deps configure build test run bench fuzz fuzz-build test-sanitize install clean \
         sanitize-configure format format-check tidy
@@ -14,7 +18,7 @@ deps:
 	@bash scripts/deps
 
 configure: deps
-	@cmake -S . -B $(BUILD) -G Ninja -DSFP_WERROR=$(WERROR) $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DSFP_WERROR=$(WERROR) $(CI_BUILD_FLAGS) $(CMAKE_FLAGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
