@@ -4,8 +4,13 @@ BUILD   ?= build
 JOBS    ?= $(shell nproc)
 WERROR  := $(if $(CI),ON,OFF)
 CMAKE_FLAGS ?=
+# CI builds the same optimised code without debug information, which nobody reads there and which
+# costs compile and link time.
+CI_BUILD_FLAGS := $(if $(CI),"-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" \
+                             "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG")
 
-.PHONY: all deps configure build test run bench fuzz fuzz-build test-sanitize install clean
+.PHONY: all deps configure build test run bench fuzz fuzz-build test-sanitize install clean \
+        sanitize-configure format format-check tidy
 
 all: build
 
@@ -13,7 +18,7 @@ deps:
 	@bash scripts/deps
 
 configure: deps
-	@cmake -S . -B $(BUILD) -G Ninja -DSFP_WERROR=$(WERROR) $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DSFP_WERROR=$(WERROR) $(CI_BUILD_FLAGS) $(CMAKE_FLAGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -47,13 +52,23 @@ bench: configure
 	@python3 scripts/bench-table $(BUILD)/bench-results/*.json
 
 # The whole test suite once more, built with clang under AddressSanitizer and
-# UndefinedBehaviorSanitizer, in its own build folder. The sanitizer runtime is linked into each
-# program; our dlopen()ed VISA and driver libraries take it from the program that loads them.
+# UndefinedBehaviorSanitizer, in its own build folder, together with the libFuzzer targets: the
+# whole build is compiled with -fsanitize=fuzzer-no-link, so that the libraries under test report
+# their coverage to a fuzzer (elsewhere the sanitizer runtime ignores it), and one build serves
+# both. -O1 with line tables only is what the sanitizers want: faster to build, stack traces
+# still name file and line. The sanitizer runtime is linked into each program; our dlopen()ed
+# VISA and driver libraries take it from the program that loads them.
 SANITIZE_BUILD ?= build-sanitize
-test-sanitize: deps
+SANITIZE_OPT   := -O1 -gline-tables-only -DNDEBUG
+sanitize-configure: deps
 	@cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-	  -DSFP_SANITIZE=ON -DSFP_BENCH=OFF -DSFP_WERROR=$(WERROR) -DCMAKE_CXX_FLAGS=-D_GLIBCXX_ASSERTIONS \
-	  $(CMAKE_FLAGS) >/dev/null
+	  -DSFP_SANITIZE=ON -DSFP_FUZZ=ON -DSFP_BENCH=OFF -DSFP_WERROR=$(WERROR) \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$(SANITIZE_OPT)" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$(SANITIZE_OPT)" \
+	  "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link -D_GLIBCXX_ASSERTIONS" \
+	  "-DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link" $(CMAKE_FLAGS) >/dev/null
+
+test-sanitize: sanitize-configure
 	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	@cd $(SANITIZE_BUILD) && \
 	  ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:strict_init_order=1 \
@@ -61,20 +76,16 @@ test-sanitize: deps
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
-# libFuzzer targets (clang) for every parser of outside input; `make fuzz` runs each for
-# FUZZ_SECONDS. Inputs that fail are kept in $(FUZZ_BUILD)/fuzz-artifacts/.
-FUZZ_BUILD   ?= build-fuzz
+# libFuzzer targets (clang) for every parser of outside input, built in the sanitizer build;
+# `make fuzz` runs each for FUZZ_SECONDS, FUZZ_JOBS at a time. Inputs that fail are kept in
+# $(SANITIZE_BUILD)/fuzz-artifacts/.
 FUZZ_SECONDS ?= 60
-fuzz-build: deps
-	@cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-	  -DSFP_FUZZ=ON -DSFP_SANITIZE=ON -DSFP_BENCH=OFF -DSFP_WERROR=$(WERROR) \
-	  "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link -D_GLIBCXX_ASSERTIONS" \
-	  "-DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link" \
-	  "-DSFP_AREAS=framework;rpc;instrument;sim;visa;driver" $(CMAKE_FLAGS) >/dev/null
-	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
+FUZZ_JOBS    ?= $(JOBS)
+fuzz-build: sanitize-configure
+	@cmake --build $(SANITIZE_BUILD) -j $(JOBS) --target fuzz_targets
 
 fuzz: fuzz-build
-	@bash scripts/run-fuzzers $(FUZZ_BUILD) $(FUZZ_SECONDS)
+	@FUZZ_JOBS=$(FUZZ_JOBS) bash scripts/run-fuzzers $(SANITIZE_BUILD) $(FUZZ_SECONDS)
 
 # Installs the programs, their libraries, manual pages, the help and the desktop entry with its
 # icon: make install PREFIX=/usr/local (DESTDIR=... for staging). It builds only what it
@@ -88,6 +99,19 @@ install: $(if $(DEPS),deps)
 	  $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(INSTALL_BUILD) -j $(JOBS) --target $(INSTALLED_PROGRAMS)
 	@cmake --install $(INSTALL_BUILD) --prefix $(PREFIX)
+
+# Formatting: `make format` rewrites our C and C++ files with .clang-format (clang-format 14);
+# `make format-check` changes nothing and fails on any file that differs.
+format:
+	@bash scripts/format-sources
+
+format-check:
+	@bash scripts/format-sources --check
+
+# clang-tidy with .clang-tidy (faults and the 80-line function limit) over the product sources,
+# with the compile commands of $(BUILD); fails on any finding.
+tidy: build
+	@bash scripts/tidy $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(INSTALL_BUILD)

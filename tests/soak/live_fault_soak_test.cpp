@@ -238,6 +238,8 @@ private:
     std::string m_text;
     std::string m_history;
 
+    // One operation a line: the table reads as the list of what the soak exercises.
+    // clang-format off
     const std::vector<Operation> m_operations{
         {"ReadPortData", [this] { Aim(); m_live.ReadPortData(m_text); }},
         {"WritePortData", [this] { Aim(); m_live.WritePortData(RandomData()); }},
@@ -280,6 +282,7 @@ private:
         {"DeviceClear", [this] { m_live.DeviceClear(); }},
         {"Reset", [this] { if (Pick(8) == 0) m_live.Reset(); }},
     };
+    // clang-format on
 };
 
 TEST(LiveFaultSoak, RandomOperationsWithInjectedFaultsKeepTheInstrumentUsable) {
