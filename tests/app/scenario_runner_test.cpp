@@ -151,6 +151,26 @@ TEST(ScenarioRunner, UnknownCommandsAndControlsFail) {
               std::string::npos);
     EXPECT_NE(RunScenario(std::string(kStart) + "menu System Nothing\n").log.find("no item"),
               std::string::npos);
+    EXPECT_NE(RunScenario(std::string(kStart) + "expect state 1063 0\n").log.find("two-state"),
+              std::string::npos);
+}
+
+// Every command and expectation one word short of its shortest form says its usage (and does
+// not read past the line).
+TEST(ScenarioRunner, LinesShortOfWordsSayTheirUsage) {
+    for (const char* line :
+         {"env", "desktop 1", "menu System", "answer", "snapshot", "clear", "module", "click",
+          "dblclick", "rclick", "focus", "key", "type 1062", "select 1062", "scroll 1062", "expect",
+          "expect message", "expect beeps", "expect help-requests", "expect running",
+          "expect file x hex", "expect no-file", "expect scpi", "expect dialog-text",
+          "expect trace-view 0", "expect window 1", "expect panel", "expect visible 1063",
+          "expect focus", "expect text 1063", "expect state 1063", "expect entries",
+          "expect selected 1063"}) {
+        const SRun run = RunScenario(std::string(kStart) + line + "\n");
+        EXPECT_NE(run.log.find("test.scn:4: usage: "), std::string::npos) << line << run.log;
+    }
+    EXPECT_NE(RunScenario(std::string(kStart) + "expect bogus 1\n").log.find("unknown expectation"),
+              std::string::npos);
 }
 
 TEST(ScenarioRunner, ComparesFileBytes) {
