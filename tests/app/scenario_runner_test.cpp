@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -91,6 +92,28 @@ TEST(ScenarioScript, DropsCommentsAndBlankLinesAndKeepsLineNumbers) {
     EXPECT_EQ(script.Lines()[1].number, 5);
     EXPECT_FALSE(script.Parse("start\nexpect message \"open\n"));
     EXPECT_NE(script.Error().find(":2:"), std::string::npos);
+}
+
+// A script that is not a regular file is refused at once: a FIFO would block the runner for
+// ever, a directory would read as an empty script that passes.
+TEST(ScenarioScript, LoadsOnlyRegularFiles) {
+    const std::string base = testing::TempDir() + "sfp_scenario_load_" + std::to_string(getpid());
+    const std::string fifo = base + ".fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directory(base + ".dir");
+    std::ofstream(base + ".scn") << "start -r\n";
+    CScenarioScript script;
+    for (const std::string& path : {fifo, base + ".dir", base + ".missing"}) {
+        EXPECT_FALSE(script.Load(path)) << path;
+        EXPECT_EQ(script.Error().rfind(path + ": cannot open the scenario file: ", 0), 0u)
+            << script.Error();
+    }
+    EXPECT_NE(script.Error().find("No such file"), std::string::npos) << script.Error();
+    ASSERT_TRUE(script.Load(base + ".scn")) << script.Error();
+    EXPECT_EQ(script.Lines().size(), 1u);
+    std::filesystem::remove(fifo);
+    std::filesystem::remove(base + ".dir");
+    std::filesystem::remove(base + ".scn");
 }
 
 TEST(ScenarioRunner, ExpandsVariablesAndTheProgramFolder) {
