@@ -11,10 +11,8 @@
 #include "framework/headless/headless_presenter.h"
 #include "framework/static_ctrl.h"
 #include "framework/text_format.h"
-#include "panels/main/main_panel_dlg.h"
 #include "panels/panel.h"
-#include "panels/status/status_panel_dlg.h"
-#include "panels/trace/trace_panel_dlg.h"
+#include "panels/panel_registry.h"
 #include "panels/trace/trace_view_wnd.h"
 #include "tools/scenario/scenario_quote.h"
 #include "tools/scenario/scenario_runner.h"
@@ -204,14 +202,8 @@ void CScenarioRunner::ExpectWindow(const SScenarioLine& line) {
 
 void CScenarioRunner::ExpectPanel(const SScenarioLine& line) {
     CPanel* panel = m_app->GetCurrentPanel();
-    CWnd* wnd = panel != nullptr ? panel->m_pWnd : nullptr;
-    std::string actual = "none";
-    if (DynamicDowncast<CMainPanelDlg>(wnd) != nullptr)
-        actual = "main";
-    else if (DynamicDowncast<CStatusPanelDlg>(wnd) != nullptr)
-        actual = "status";
-    else if (DynamicDowncast<CTracePanelDlg>(wnd) != nullptr)
-        actual = "trace";
+    const PanelEntry* entry = FindPanelEntryOfWindow(panel != nullptr ? panel->m_pWnd : nullptr);
+    const std::string actual = entry != nullptr ? entry->key : "none";
     if (actual != line.words[2].text) Mismatch("expect panel", line.words[2].text, actual);
 }
 
