@@ -142,6 +142,8 @@ class CWnd : public CObject {
     // The text the window shows the user: its window text, unless it draws another (a list
     // shows its selected entry, an owner-drawn widget its own text).
     virtual std::string ShownText() const { return GetWindowText(); }
+    // The state a two-state control shows (0 or 1); -1 for a window that has none.
+    virtual int ShownState() const { return -1; }
 
     // State.
     bool ShowWindow(int cmd);      // returns whether it was visible before

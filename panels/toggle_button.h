@@ -30,6 +30,7 @@ public:
     // The text drawn for the current state.
     std::string CurrentText() const;
     std::string ShownText() const override { return CurrentText(); }
+    int ShownState() const override { return state; }
 
     void DrawItem(DRAWITEMSTRUCT* item) override;
 

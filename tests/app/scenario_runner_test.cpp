@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -93,6 +94,28 @@ TEST(ScenarioScript, DropsCommentsAndBlankLinesAndKeepsLineNumbers) {
     EXPECT_NE(script.Error().find(":2:"), std::string::npos);
 }
 
+// A script that is not a regular file is refused at once: a FIFO would block the runner for
+// ever, a directory would read as an empty script that passes.
+TEST(ScenarioScript, LoadsOnlyRegularFiles) {
+    const std::string base = testing::TempDir() + "sfp_scenario_load_" + std::to_string(getpid());
+    const std::string fifo = base + ".fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directory(base + ".dir");
+    std::ofstream(base + ".scn") << "start -r\n";
+    CScenarioScript script;
+    for (const std::string& path : {fifo, base + ".dir", base + ".missing"}) {
+        EXPECT_FALSE(script.Load(path)) << path;
+        EXPECT_EQ(script.Error().rfind(path + ": cannot open the scenario file: ", 0), 0u)
+            << script.Error();
+    }
+    EXPECT_NE(script.Error().find("No such file"), std::string::npos) << script.Error();
+    ASSERT_TRUE(script.Load(base + ".scn")) << script.Error();
+    EXPECT_EQ(script.Lines().size(), 1u);
+    std::filesystem::remove(fifo);
+    std::filesystem::remove(base + ".dir");
+    std::filesystem::remove(base + ".scn");
+}
+
 TEST(ScenarioRunner, ExpandsVariablesAndTheProgramFolder) {
     CAppFixture f;
     f.SetEnv("SFP_TEST_VALUE", "abc");
@@ -150,6 +173,26 @@ TEST(ScenarioRunner, UnknownCommandsAndControlsFail) {
     EXPECT_NE(RunScenario(std::string(kStart) + "click 4242\n").log.find("no control 4242"),
               std::string::npos);
     EXPECT_NE(RunScenario(std::string(kStart) + "menu System Nothing\n").log.find("no item"),
+              std::string::npos);
+    EXPECT_NE(RunScenario(std::string(kStart) + "expect state 1063 0\n").log.find("two-state"),
+              std::string::npos);
+}
+
+// Every command and expectation one word short of its shortest form says its usage (and does
+// not read past the line).
+TEST(ScenarioRunner, LinesShortOfWordsSayTheirUsage) {
+    for (const char* line :
+         {"env", "desktop 1", "menu System", "answer", "snapshot", "clear", "module", "click",
+          "dblclick", "rclick", "focus", "key", "type 1062", "select 1062", "scroll 1062", "expect",
+          "expect message", "expect beeps", "expect help-requests", "expect running",
+          "expect file x hex", "expect no-file", "expect scpi", "expect dialog-text",
+          "expect trace-view 0", "expect window 1", "expect panel", "expect visible 1063",
+          "expect focus", "expect text 1063", "expect state 1063", "expect entries",
+          "expect selected 1063"}) {
+        const SRun run = RunScenario(std::string(kStart) + line + "\n");
+        EXPECT_NE(run.log.find("test.scn:4: usage: "), std::string::npos) << line << run.log;
+    }
+    EXPECT_NE(RunScenario(std::string(kStart) + "expect bogus 1\n").log.find("unknown expectation"),
               std::string::npos);
 }
 

@@ -20,6 +20,13 @@ class CWnd;
 // headless presenter. Each file gets a fresh application object; the first failing
 // expectation ends the file and is reported with the file name, line, expected and actual
 // value.
+//
+// Every command is one row of a table: `kCommands` for the first word of a line, and
+// `kExpectations` for the word after `expect`. A row names the handler, how many words the line
+// needs and the usage shown when it has fewer, and what must hold before the handler runs.
+// The handlers live by family: scenario_runner.cpp (running files, starting),
+// scenario_input.cpp (what the user does), scenario_expect.cpp (what the panels show) and
+// scenario_module.cpp (the simulated module's commands and faults).
 class CScenarioRunner {
 public:
     // snapshotDir: where `snapshot` writes its PNG files; binDir: what ${BIN} stands for in
@@ -39,41 +46,95 @@ public:
     std::string Expand(const std::string& text) const;
 
 private:
+    using Handler = void (CScenarioRunner::*)(const SScenarioLine& line);
+    // What must hold before a command's handler runs.
+    enum class ENeeds {
+        nothing,  // runs before the program starts: env, desktop, start
+        program,  // the program started (a file without `start` gets one here)
+        running,  // the program started and its main window still open
+    };
+    struct SCommand {
+        const char* word;
+        ENeeds needs;
+        std::size_t words;  // the fewest words of the line, the command's own included
+        const char* usage;  // reported as "usage: ..." when the line is malformed
+        Handler handler;
+    };
+    static const SCommand kCommands[];
+    static const SCommand kExpectations[];
+
     bool Run(const CScenarioScript& script, std::ostream& log);
     void RunLines();
     void Execute(const SScenarioLine& line);
+    void RunCommand(const SCommand& command, const SScenarioLine& line);
     // Runs the following lines from inside a modal dialog's loop until one answers it.
     void RunUntilAnswer();
     void QueueDialogAction();
 
-    // Commands.
+    // Starting (scenario_runner.cpp).
     void Start(const SScenarioLine& line);
     void SetEnv(const SScenarioLine& line);
+    void Desktop(const SScenarioLine& line);
+    void CheckEnd();
+
+    // Input (scenario_input.cpp).
     void Menu(const SScenarioLine& line);
-    void Input(const SScenarioLine& line);
+    void Click(const SScenarioLine& line);
+    void DoubleClick(const SScenarioLine& line);
+    void RightClick(const SScenarioLine& line);
+    void Focus(const SScenarioLine& line);
+    void BackgroundClick(const SScenarioLine& line);
+    void Key(const SScenarioLine& line);
+    void Type(const SScenarioLine& line);
+    void Select(const SScenarioLine& line);
+    void Scroll(const SScenarioLine& line);
     void Answer(const SScenarioLine& line);
-    void Expect(const SScenarioLine& line);
     void Snapshot(const SScenarioLine& line);
+    // Presses on the control the line names with the modifiers after it held.
+    void PressControl(const SScenarioLine& line, bool (*press)(CHeadlessPresenter&, int id));
+
+    // Expectations (scenario_expect.cpp).
+    void Expect(const SScenarioLine& line);
+    void ExpectMessage(const SScenarioLine& line);
+    void ExpectNoMessage(const SScenarioLine& line);
+    void ExpectBeeps(const SScenarioLine& line);
+    void ExpectHelpRequests(const SScenarioLine& line);
+    void ExpectRunning(const SScenarioLine& line);
+    void ExpectFile(const SScenarioLine& line);
+    void ExpectNoFile(const SScenarioLine& line);
+    void ExpectDialogText(const SScenarioLine& line);
+    void ExpectTraceView(const SScenarioLine& line);
+    void ExpectWindow(const SScenarioLine& line);
+    void ExpectPanel(const SScenarioLine& line);
+    void ExpectVisible(const SScenarioLine& line);
+    void ExpectFocus(const SScenarioLine& line);
+    void ExpectText(const SScenarioLine& line);
+    void ExpectState(const SScenarioLine& line);
+    void ExpectEntries(const SScenarioLine& line);
+    void ExpectSelected(const SScenarioLine& line);
+
+    // The simulated module (scenario_module.cpp).
     void ExpectScpi(const SScenarioLine& line);
     void ClearScpi(const SScenarioLine& line);
     void ModuleCommand(const SScenarioLine& line);
-    void ExpectDialogText(const SScenarioLine& line);
-    void ExpectTraceView(const SScenarioLine& line);
-    void CheckEnd();
-
-    // Helpers.
-    void Fail(const std::string& what);
-    void Mismatch(const std::string& what, const std::string& expected, const std::string& actual);
-    bool RequireRunning();
-    bool RequireWords(const SScenarioLine& line, std::size_t count, const char* usage);
-    std::optional<int> ControlId(const SScenarioWord& word);
-    CWnd* Control(int id);
-    CWnd* BackgroundWindow() const;
-    ModifierState ParseModifiers(const SScenarioLine& line, std::size_t from);
-    void RestoreEnvironment();
     // Reaches the simulated module behind the live instrument for `what`; fails the file with
     // the reason when there is none.
     bool ReachModule(const std::string& what);
+
+    // Helpers.
+    void Fail(const std::string& what);
+    // Fails with the usage of the command being run.
+    void FailUsage();
+    void Mismatch(const std::string& what, const std::string& expected, const std::string& actual);
+    bool RequireRunning();
+    std::optional<int> ControlId(const SScenarioWord& word);
+    CWnd* Control(int id);
+    // The control the word names in the top-most window; nullptr (the file failed) when the
+    // word is no id or no control has it.
+    CWnd* TargetControl(const SScenarioWord& word);
+    CWnd* BackgroundWindow() const;
+    ModifierState ParseModifiers(const SScenarioLine& line, std::size_t from);
+    void RestoreEnvironment();
 
     std::string m_snapshotDir;
     std::string m_binDir;
@@ -88,6 +149,7 @@ private:
     int m_beepsSeen = 0;
     CSize m_desktop{1024, 768};
     const SScenarioLine* m_line = nullptr;
+    const SCommand* m_command = nullptr;
 
     std::unique_ptr<CSfpApp> m_app;
     CHeadlessPresenter* m_presenter = nullptr;

@@ -1,7 +1,18 @@
 #include "tools/scenario/scenario_script.h"
 
-#include <fstream>
+#include <cstdio>
+#include <memory>
 #include <sstream>
+
+#include "visa/regular_file.h"
+
+namespace {
+
+struct SCloseFile {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+}  // namespace
 
 std::optional<std::vector<SScenarioWord>> CScenarioScript::SplitWords(const std::string& line) {
     std::vector<SScenarioWord> words;
@@ -58,12 +69,29 @@ bool CScenarioScript::Parse(const std::string& text) {
 
 bool CScenarioScript::Load(const std::string& path) {
     m_path = path;
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    m_lines.clear();
+    // Opened without waiting and only as a regular file: a FIFO or a device named as the script
+    // would otherwise block the runner, and a directory would read as an empty script.
+    std::string reason;
+    const int fd = sfpvisa::OpenRegularFile(path.c_str(), O_RDONLY, reason);
+    if (fd < 0) {
+        m_error = path + ": cannot open the scenario file: " + reason;
+        return false;
+    }
+    const std::unique_ptr<std::FILE, SCloseFile> file(fdopen(fd, "rb"));
+    if (file == nullptr) {
+        close(fd);
         m_error = path + ": cannot open the scenario file";
         return false;
     }
-    std::ostringstream content;
-    content << file.rdbuf();
-    return Parse(content.str());
+    std::string content;
+    char buffer[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
+        content.append(buffer, got);
+    if (std::ferror(file.get()) != 0) {
+        m_error = path + ": cannot read the scenario file";
+        return false;
+    }
+    return Parse(content);
 }

@@ -245,6 +245,13 @@ int Info(const Options& options) {
     return 0;
 }
 
+// The commands, by the first argument.
+struct SCommand {
+    const char* name;
+    int (*run)(const Options& options);
+};
+constexpr SCommand kCommands[] = {{"convert", &Convert}, {"info", &Info}};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -255,9 +262,9 @@ int main(int argc, char** argv) {
             std::cout << kUsage;
             return 0;
         }
-        const Options options = ParseOptions(argc, argv, 2);
-        if (command == "convert") return Convert(options);
-        if (command == "info") return Info(options);
+        for (const SCommand& known : kCommands) {
+            if (command == known.name) return known.run(ParseOptions(argc, argv, 2));
+        }
         Fail(kUsageError, "unknown command " + command);
     } catch (const Failure& failure) {
         if (!failure.message.empty()) std::cerr << "t5150-trace: " << failure.message << "\n";
