@@ -43,8 +43,13 @@ void DrawFocusRect(CDC& dc, const CRect& r) {
 
 void InvertFocusRect(CDC& dc, const CRect& r) {
     if (r.IsRectEmpty()) return;
-    // Every second pixel of the outline, walking round it once, so no corner is hit twice.
-    auto dot = [&](int x, int y) { dc.InvertRect(CRect(x, y, x + 1, y + 1)); };
+    // Every second pixel of the outline, walking round it once, so no corner is hit twice. The
+    // dots are one path inverted in one fill (as CDC::InvertRect inverts one rectangle): they
+    // never overlap, so that is the same as inverting each, at a fraction of the cost.
+    cairo_t* cr = dc.Context();
+    cairo_save(cr);
+    cairo_new_path(cr);
+    auto dot = [cr](int x, int y) { cairo_rectangle(cr, x, y, 1, 1); };
     for (int x = r.left; x < r.right; x += 2) dot(x, r.top);
     if (r.bottom - 1 > r.top) {
         for (int x = r.left; x < r.right; x += 2) dot(x, r.bottom - 1);
@@ -53,6 +58,10 @@ void InvertFocusRect(CDC& dc, const CRect& r) {
         dot(r.left, y);
         if (r.right - 1 > r.left) dot(r.right - 1, y);
     }
+    cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
+    cairo_set_source_rgb(cr, 1.0, 1.0, 1.0);
+    cairo_fill(cr);
+    cairo_restore(cr);
 }
 
 void DrawPushButton(CDC& dc, const CRect& rect, const std::string& text, const CFont& font,

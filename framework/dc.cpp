@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -13,6 +15,95 @@ void ApplyCrispDefaults(cairo_t* cr) {
     cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
     cairo_set_font_options(cr, options);
     cairo_font_options_destroy(options);
+}
+
+// A font as cairo draws it on a context at the context's scale, with its metrics. Resolving a
+// font (face, size, scale) costs more than measuring a short text with it, and every text call
+// measures, so a context keeps the fonts it has resolved (as cairo user data): the windows of
+// one paint pass share them. Each kept entry holds a reference to its scaled font.
+struct ResolvedFont {
+    CFont font;
+    double xx = 0, yx = 0, xy = 0, yy = 0;  // the linear part of the transformation it is for
+    cairo_scaled_font_t* scaled = nullptr;
+    TextMetrics metrics;
+};
+
+struct ResolvedFonts {
+    std::vector<ResolvedFont> entries;
+    ResolvedFonts() = default;
+    ResolvedFonts(const ResolvedFonts&) = delete;
+    ResolvedFonts& operator=(const ResolvedFonts&) = delete;
+    ~ResolvedFonts() {
+        for (ResolvedFont& e : entries) cairo_scaled_font_destroy(e.scaled);
+    }
+};
+
+// A context draws with a handful of fonts; beyond that the oldest is resolved again when needed.
+constexpr size_t kKeptFonts = 8;
+
+// Only its address matters: cairo finds a context's fonts by it.
+const cairo_user_data_key_t kResolvedFontsKey{};
+
+// The context's kept fonts; null when cairo cannot keep them (out of memory).
+ResolvedFonts* KeptFonts(cairo_t* cr) {
+    if (void* data = cairo_get_user_data(cr, &kResolvedFontsKey)) {
+        return static_cast<ResolvedFonts*>(data);
+    }
+    auto fonts = std::make_unique<ResolvedFonts>();
+    const cairo_status_t status = cairo_set_user_data(
+        cr, &kResolvedFontsKey, fonts.get(), [](void* p) { delete static_cast<ResolvedFonts*>(p); });
+    return status == CAIRO_STATUS_SUCCESS ? fonts.release() : nullptr;
+}
+
+TextMetrics MetricsOf(cairo_scaled_font_t* scaled) {
+    cairo_font_extents_t fe;
+    cairo_scaled_font_extents(scaled, &fe);
+    TextMetrics m;
+    m.ascent = static_cast<int>(std::ceil(fe.ascent - 0.01));
+    m.descent = static_cast<int>(std::ceil(fe.descent - 0.01));
+    m.height = m.ascent + m.descent;
+    return m;
+}
+
+void SelectFont(cairo_t* cr, const CFont& font) {
+    cairo_select_font_face(cr, font.Face().c_str(), CAIRO_FONT_SLANT_NORMAL,
+                           font.IsBold() ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, font.PixelHeight());
+}
+
+// The font resolved for the context's current transformation. The scaled font is borrowed: the
+// context keeps it (or, when it cannot keep fonts, has it selected) until the next call.
+struct FontUse {
+    cairo_scaled_font_t* scaled = nullptr;
+    TextMetrics metrics;
+};
+
+FontUse Resolve(cairo_t* cr, const CFont& font) {
+    ResolvedFonts* kept = KeptFonts(cr);
+    if (kept == nullptr) {
+        SelectFont(cr, font);
+        cairo_scaled_font_t* scaled = cairo_get_scaled_font(cr);
+        return {scaled, MetricsOf(scaled)};
+    }
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    for (const ResolvedFont& e : kept->entries) {
+        if (e.font == font && e.xx == m.xx && e.yx == m.yx && e.xy == m.xy && e.yy == m.yy) {
+            return {e.scaled, e.metrics};
+        }
+    }
+    cairo_save(cr);
+    SelectFont(cr, font);
+    ResolvedFont e{font, m.xx, m.yx, m.xy, m.yy,
+                   cairo_scaled_font_reference(cairo_get_scaled_font(cr)), {}};
+    cairo_restore(cr);
+    e.metrics = MetricsOf(e.scaled);
+    if (kept->entries.size() >= kKeptFonts) {
+        cairo_scaled_font_destroy(kept->entries.front().scaled);
+        kept->entries.erase(kept->entries.begin());
+    }
+    kept->entries.push_back(e);
+    return {e.scaled, e.metrics};
 }
 
 }  // namespace
@@ -290,30 +381,20 @@ bool CDC::Arc(const CRect& r, CPoint start, CPoint end) {
 }
 
 void CDC::ApplyFont() const {
-    const CFont& f = m_state.font;
-    cairo_select_font_face(m_cr, f.Face().c_str(), CAIRO_FONT_SLANT_NORMAL,
-                           f.IsBold() ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(m_cr, f.PixelHeight());
+    cairo_set_scaled_font(m_cr, Resolve(m_cr, m_state.font).scaled);
 }
 
 TextMetrics CDC::GetTextMetrics() const {
-    ApplyFont();
-    cairo_font_extents_t fe;
-    cairo_font_extents(m_cr, &fe);
-    TextMetrics m;
-    m.ascent = static_cast<int>(std::ceil(fe.ascent - 0.01));
-    m.descent = static_cast<int>(std::ceil(fe.descent - 0.01));
-    m.height = m.ascent + m.descent;
-    return m;
+    return Resolve(m_cr, m_state.font).metrics;
 }
 
 CSize CDC::GetTextExtent(std::string_view text) const {
-    TextMetrics m = GetTextMetrics();
-    if (text.empty()) return {0, m.height};
+    const FontUse font = Resolve(m_cr, m_state.font);
+    if (text.empty()) return {0, font.metrics.height};
     std::string valid = ToValidUtf8(text);
     cairo_text_extents_t te;
-    cairo_text_extents(m_cr, valid.c_str(), &te);
-    return {static_cast<int>(std::lround(te.x_advance)), m.height};
+    cairo_scaled_font_text_extents(font.scaled, valid.c_str(), &te);
+    return {static_cast<int>(std::lround(te.x_advance)), font.metrics.height};
 }
 
 CSize CDC::MeasureText(const CFont& font, std::string_view text) {
@@ -353,15 +434,17 @@ bool CDC::ExtTextOut(int x, int y, UINT options, const CRect* rect, std::string_
                         std::max(0, rect->Height()));
         cairo_clip(m_cr);
     }
-    TextMetrics m = GetTextMetrics();
+    const FontUse font = Resolve(m_cr, m_state.font);
+    const TextMetrics& m = font.metrics;
     std::string valid = ToValidUtf8(text);
     if (m_state.bkMode == OPAQUE) {
         cairo_text_extents_t te;
-        cairo_text_extents(m_cr, valid.c_str(), &te);
+        cairo_scaled_font_text_extents(font.scaled, valid.c_str(), &te);
         FillPixels(CRect(x, y, x + static_cast<int>(std::lround(te.x_advance)), y + m.height),
                    m_state.bkColour);
     }
     SetSource(m_state.textColour);
+    cairo_set_scaled_font(m_cr, font.scaled);
     cairo_move_to(m_cr, x, y + m.ascent);
     cairo_show_text(m_cr, valid.c_str());
     cairo_new_path(m_cr);

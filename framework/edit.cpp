@@ -319,39 +319,63 @@ void CEdit::OnMButtonDown(UINT, CPoint point) {
     }
 }
 
-void CEdit::OnKeyDown(UINT nChar, UINT, UINT) {
-    const CWinApp* app = AfxGetApp();
-    const bool shift = app && app->Keyboard().IsPhysicallyDown(VK_SHIFT);
-    const bool ctrl = app && app->Keyboard().IsPhysicallyDown(VK_CONTROL);
+bool CEdit::ClipboardKey(UINT nChar, bool shift, bool ctrl) {
     if (ctrl && !shift) {
         switch (nChar) {
             case 'C':
             case VK_INSERT:
                 Copy();
-                return;
+                return true;
             case 'X':
                 Cut();
-                return;
+                return true;
             case 'V':
                 Paste();
-                return;
+                return true;
             case 'A':
                 SetSel(0, -1);
                 OfferPrimary();
-                return;
+                return true;
             default:
-                break;
+                return false;
         }
-    } else if (shift && !ctrl) {
+    }
+    if (shift && !ctrl) {
         if (nChar == VK_INSERT) {
             Paste();
-            return;
+            return true;
         }
         if (nChar == VK_DELETE) {
             Cut();
-            return;
+            return true;
         }
     }
+    return false;
+}
+
+void CEdit::DeleteKey(UINT nChar) {
+    if (GetStyle() & ES_READONLY) return;
+    int s, e;
+    GetSel(s, e);
+    if (s == e) {
+        if (nChar == VK_BACK) {
+            if (s == 0) return;
+            m_anchor = s - 1;
+            m_caret = s;
+        } else {
+            if (s >= CharCount()) return;
+            m_anchor = s;
+            m_caret = s + 1;
+        }
+    }
+    ReplaceSel("");
+}
+
+void CEdit::OnKeyDown(UINT nChar, UINT, UINT) {
+    const CWinApp* app = AfxGetApp();
+    const bool shift = app && app->Keyboard().IsPhysicallyDown(VK_SHIFT);
+    const bool ctrl = app && app->Keyboard().IsPhysicallyDown(VK_CONTROL);
+    if (ClipboardKey(nChar, shift, ctrl)) return;
     const int n = CharCount();
     auto moveTo = [&](int pos) {
         m_caret = std::clamp(pos, 0, n);
@@ -384,22 +408,9 @@ void CEdit::OnKeyDown(UINT nChar, UINT, UINT) {
             moveTo(n);
             break;
         case VK_BACK:
-        case VK_DELETE: {
-            if (GetStyle() & ES_READONLY) break;
-            if (s == e) {
-                if (nChar == VK_BACK) {
-                    if (s == 0) break;
-                    m_anchor = s - 1;
-                    m_caret = s;
-                } else {
-                    if (s >= n) break;
-                    m_anchor = s;
-                    m_caret = s + 1;
-                }
-            }
-            ReplaceSel("");
+        case VK_DELETE:
+            DeleteKey(nChar);
             break;
-        }
         default:
             break;
     }

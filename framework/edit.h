@@ -61,6 +61,11 @@ class CEdit : public CWnd {
     int HitCharIndex(int x) const;
     void EnsureCaretVisible();
     CRect TextRect() const;
+    // The clipboard keys (Ctrl+C/X/V/A, Ctrl+Insert, Shift+Insert, Shift+Delete); false when
+    // the key is none of them.
+    bool ClipboardKey(UINT nChar, bool shift, bool ctrl);
+    // Backspace or Delete: the selection, else the character before or after the caret.
+    void DeleteKey(UINT nChar);
 
     int m_limit = 30000;
     int m_anchor = 0;  // selection is between anchor and caret (character indices)

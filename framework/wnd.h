@@ -191,9 +191,6 @@ class CWnd : public CObject {
     UINT_PTR SetTimer(UINT_PTR id, UINT elapseMs);
     bool KillTimer(UINT_PTR id);
 
-    // Wait cursor (counted; see CWinApp).
-    void BeginWaitCursor();
-    void EndWaitCursor();
     // Simple message box with an OK button; the caption defaults to the application title.
     int MessageBox(const std::string& text, const std::string& caption = {}, UINT type = MB_OK);
 

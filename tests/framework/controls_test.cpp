@@ -10,37 +10,37 @@ TEST_F(FrameworkTest, EditSelectionByShiftArrowsAndTypingOverIt) {
     OpenDialog();
     CEdit* edit = Item<CEdit>(kEdit);
     edit->SetWindowText("0x12");
-    headless->FocusControl(kEdit);
-    headless->PressKey(VK_END);
-    headless->HoldShift();
-    headless->PressKey(VK_LEFT);
-    headless->PressKey(VK_LEFT);
-    headless->ReleaseModifiers();
+    m_headless->FocusControl(kEdit);
+    m_headless->PressKey(VK_END);
+    m_headless->HoldShift();
+    m_headless->PressKey(VK_LEFT);
+    m_headless->PressKey(VK_LEFT);
+    m_headless->ReleaseModifiers();
     int s = 0, e = 0;
     edit->GetSel(s, e);
     EXPECT_EQ(s, 2);
     EXPECT_EQ(e, 4);
-    headless->TypeText("F");
+    m_headless->TypeText("F");
     EXPECT_EQ(edit->GetWindowText(), "0xF");
     // At the limit, typing over a selection still replaces it.
     edit->SetLimitText(3);
     edit->SetSel(0, -1);
-    headless->TypeText("7");
+    m_headless->TypeText("7");
     EXPECT_EQ(edit->GetWindowText(), "7");
-    EXPECT_EQ(headless->Beeps(), 0);
+    EXPECT_EQ(m_headless->Beeps(), 0);
 }
 
 TEST_F(FrameworkTest, EditLimitCountsCharactersNotBytes) {
     OpenDialog();
     CEdit* edit = Item<CEdit>(kEdit);
     edit->SetLimitText(2);
-    headless->FocusControl(kEdit);
-    headless->TypeText("\xC2\xB5\xC2\xB5\xC2\xB5");  // three micro signs
+    m_headless->FocusControl(kEdit);
+    m_headless->TypeText("\xC2\xB5\xC2\xB5\xC2\xB5");  // three micro signs
     EXPECT_EQ(edit->GetWindowText(), "\xC2\xB5\xC2\xB5");
-    headless->PressKey(VK_BACK);
+    m_headless->PressKey(VK_BACK);
     EXPECT_EQ(edit->GetWindowText(), "\xC2\xB5");
     // Control characters are not text.
-    headless->TypeChar(U'\x01');
+    m_headless->TypeChar(U'\x01');
     EXPECT_EQ(edit->GetWindowText(), "\xC2\xB5");
 }
 
@@ -48,11 +48,11 @@ TEST_F(FrameworkTest, ClickInAnEditPutsTheCaretAtThePoint) {
     OpenDialog();
     CEdit* edit = Item<CEdit>(kEdit);
     edit->SetWindowText("WWWW");
-    headless->FocusControl(kEdit2);
-    headless->Click(*edit, {3, 5});
-    EXPECT_EQ(headless->FocusedControlId(), kEdit);
+    m_headless->FocusControl(kEdit2);
+    m_headless->Click(*edit, {3, 5});
+    EXPECT_EQ(m_headless->FocusedControlId(), kEdit);
     EXPECT_EQ(edit->GetCaret(), 0);
-    headless->Click(*edit, {edit->GetClientRect().right - 3, 5});
+    m_headless->Click(*edit, {edit->GetClientRect().right - 3, 5});
     EXPECT_EQ(edit->GetCaret(), 4);
     int s = 0, e = 0;
     edit->GetSel(s, e);
@@ -66,10 +66,10 @@ TEST_F(FrameworkTest, ListAnswersToTheFirstLetterAfterBlanks) {
     for (const char* entry : {" 1 Byte", " 2 Bytes", " 4 Bytes", "12 Bytes"})
         list->AddString(entry);
     list->SetCurSel(0);
-    headless->FocusControl(kList);
-    headless->TypeText("1");
+    m_headless->FocusControl(kList);
+    m_headless->TypeText("1");
     EXPECT_EQ(list->GetCurSel(), 3);  // the next entry starting with '1' after the current one
-    headless->TypeText("4");
+    m_headless->TypeText("4");
     EXPECT_EQ(list->GetCurSel(), 2);
     EXPECT_EQ(list->InsertString(0, "none"), 0);
     EXPECT_EQ(list->GetCurSel(), 3);
@@ -81,8 +81,8 @@ TEST_F(FrameworkTest, InvalidatePaintsWhenIdleAndUpdateWindowPaintsNow) {
         int paints = 0;
         void OnPaint(CDC&) override { ++paints; }
     } widget;
-    ASSERT_TRUE(widget.SubclassDlgItem(kLabel, dialog.get()));
-    app.PumpPending();
+    ASSERT_TRUE(widget.SubclassDlgItem(kLabel, m_dialog.get()));
+    m_app.PumpPending();
     const int before = widget.paints;
     widget.Invalidate();
     EXPECT_EQ(widget.paints, before);
@@ -91,7 +91,7 @@ TEST_F(FrameworkTest, InvalidatePaintsWhenIdleAndUpdateWindowPaintsNow) {
     widget.UpdateWindow();  // nothing left to paint
     EXPECT_EQ(widget.paints, before + 1);
     widget.ShowWindow(SW_HIDE);
-    dialog->RedrawWindow();
+    m_dialog->RedrawWindow();
     EXPECT_EQ(widget.paints, before + 1);  // hidden windows are not painted
     EXPECT_FALSE(widget.IsWindowVisible());
     widget.DestroyWindow();
@@ -100,15 +100,15 @@ TEST_F(FrameworkTest, InvalidatePaintsWhenIdleAndUpdateWindowPaintsNow) {
 TEST_F(FrameworkTest, ClientDcDrawsAtOnceInsideTheWindowOnly) {
     OpenDialog();
     CStatic* label = Item<CStatic>(kLabel);
-    app.PumpPending();
+    m_app.PumpPending();
     {
         CClientDC dc(label);
         dc.FillSolidRect(CRect(-50, -50, 500, 500), RGB(255, 0, 255));
     }
-    EXPECT_EQ(headless->PixelAt(*label, {0, 0}), RGB(255, 0, 255));
+    EXPECT_EQ(m_headless->PixelAt(*label, {0, 0}), RGB(255, 0, 255));
     const CRect r = label->GetWindowRectInParent();
-    EXPECT_EQ(headless->PixelAt(*dialog, {r.left - 1, r.top + 2}), RGB(192, 192, 192));
-    EXPECT_EQ(headless->PixelAt(*dialog, {r.right, r.top + 2}), RGB(192, 192, 192));
+    EXPECT_EQ(m_headless->PixelAt(*m_dialog, {r.left - 1, r.top + 2}), RGB(192, 192, 192));
+    EXPECT_EQ(m_headless->PixelAt(*m_dialog, {r.right, r.top + 2}), RGB(192, 192, 192));
 }
 
 // A caption with room for two lines wraps at the blank; a one-line field keeps its line and cuts
@@ -119,14 +119,14 @@ TEST_F(FrameworkTest, TextStaticsWrapOnlyWhenTheyHaveRoomForMoreLines) {
         int ink = 0;
         for (int y = fromRow; y < toRow; ++y)
             for (int x = 0; x < s.GetClientRect().Width(); ++x)
-                if (GetGValue(headless->PixelAt(s, {x, y})) < 128) ++ink;
+                if (GetGValue(m_headless->PixelAt(s, {x, y})) < 128) ++ink;
         return ink;
     };
     CStatic twoLines;
-    ASSERT_TRUE(twoLines.Create("Status Byte", SS_LEFT | WS_VISIBLE, CRect(4, 4, 44, 34), dialog.get(), 901));
+    ASSERT_TRUE(twoLines.Create("Status Byte", SS_LEFT | WS_VISIBLE, CRect(4, 4, 44, 34), m_dialog.get(), 901));
     CStatic oneLine;
-    ASSERT_TRUE(oneLine.Create("Status Byte", SS_LEFT | WS_VISIBLE, CRect(4, 40, 44, 54), dialog.get(), 902));
-    app.PumpPending();
+    ASSERT_TRUE(oneLine.Create("Status Byte", SS_LEFT | WS_VISIBLE, CRect(4, 40, 44, 54), m_dialog.get(), 902));
+    m_app.PumpPending();
     EXPECT_GT(inkRows(twoLines, 0, 13), 0);
     EXPECT_GT(inkRows(twoLines, 14, 30), 0) << "the second word goes to the second line";
     EXPECT_GT(inkRows(oneLine, 0, 14), inkRows(twoLines, 0, 13)) << "the one-line field shows more of its line";
@@ -136,9 +136,9 @@ TEST_F(FrameworkTest, TextStaticsWrapOnlyWhenTheyHaveRoomForMoreLines) {
 
 TEST_F(FrameworkTest, MissingTemplatesAndMenusFailCleanly) {
     CDialog missing;
-    EXPECT_FALSE(missing.Create(4242, frame));
+    EXPECT_FALSE(missing.Create(4242, m_frame));
     EXPECT_FALSE(missing.IsWindow());
-    CDialog modal(4242, frame);
+    CDialog modal(4242, m_frame);
     EXPECT_EQ(modal.DoModal(), IDCANCEL);
     CFrameWnd noMenu;
     EXPECT_FALSE(noMenu.Create("x", CRect(0, 0, 10, 10), 4243));
@@ -151,13 +151,13 @@ TEST_F(FrameworkTest, MissingTemplatesAndMenusFailCleanly) {
 // the notification must not touch the freed dialog, and nothing leaks.
 TEST_F(FrameworkTest, HandlerThatDestroysItsDialogIsSafe) {
     auto d = std::make_unique<TestDialog>();
-    ASSERT_TRUE(d->Create(kDialogId, frame));
+    ASSERT_TRUE(d->Create(kDialogId, m_frame));
     TestDialog* raw = CWnd::Adopt(std::move(d));
     raw->OnNotify(kPush, BN_CLICKED, [raw] { raw->DestroyWindow(); });
-    ASSERT_TRUE(headless->ClickControl(kPush));
-    EXPECT_FALSE(app.IsLive(raw));
-    EXPECT_EQ(headless->FindControl(kPush), nullptr);
-    app.PumpPending();
+    ASSERT_TRUE(m_headless->ClickControl(kPush));
+    EXPECT_FALSE(m_app.IsLive(raw));
+    EXPECT_EQ(m_headless->FindControl(kPush), nullptr);
+    m_app.PumpPending();
 }
 
 TEST_F(FrameworkTest, ChildWindowsMoveAndResizeInTheirParent) {
@@ -168,12 +168,12 @@ TEST_F(FrameworkTest, ChildWindowsMoveAndResizeInTheirParent) {
     EXPECT_EQ(push->GetWindowRectInParent().Size(), CSize(75, 23));
     CRect screen = push->GetWindowRect();
     EXPECT_EQ(screen.TopLeft(),
-              frame->GetWindowRect().TopLeft() + CPoint(10, 200 + CFrameWnd::kMenuBarHeight));
+              m_frame->GetWindowRect().TopLeft() + CPoint(10, 200 + CFrameWnd::kMenuBarHeight));
     CPoint p(0, 0);
     push->ClientToScreen(&p);
-    dialog->ScreenToClient(&p);
+    m_dialog->ScreenToClient(&p);
     EXPECT_EQ(p, CPoint(10, 200));
-    EXPECT_EQ(push->MapPointTo(dialog.get(), CPoint(1, 1)), CPoint(11, 201));
+    EXPECT_EQ(push->MapPointTo(m_dialog.get(), CPoint(1, 1)), CPoint(11, 201));
 }
 
 }  // namespace
@@ -205,25 +205,25 @@ TEST_F(FrameworkTest, EditClipboardKeys) {
     CEdit* edit = Item<CEdit>(kEdit);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        headless->SetSelectionText(ClipboardKind::Clipboard, "AB");
+        m_headless->SetSelectionText(ClipboardKind::Clipboard, "AB");
         edit->SetWindowText("0x12");
-        headless->FocusControl(kEdit);
+        m_headless->FocusControl(kEdit);
         edit->SetSel(2, 4);
-        headless->SetModifiers({.shift = c.shift, .ctrl = c.ctrl});
-        headless->PressKey(c.key);
-        headless->ReleaseModifiers();
+        m_headless->SetModifiers({.shift = c.shift, .ctrl = c.ctrl});
+        m_headless->PressKey(c.key);
+        m_headless->ReleaseModifiers();
         EXPECT_EQ(edit->GetWindowText(), c.text);
-        EXPECT_EQ(headless->SelectionText(ClipboardKind::Clipboard), c.clipboard);
+        EXPECT_EQ(m_headless->SelectionText(ClipboardKind::Clipboard), c.clipboard);
     }
     // Ctrl+A selects everything and offers it as the primary selection; nothing is typed.
-    headless->HoldCtrl();
-    headless->PressKey('A');
-    headless->ReleaseModifiers();
+    m_headless->HoldCtrl();
+    m_headless->PressKey('A');
+    m_headless->ReleaseModifiers();
     int s = 0, e = 0;
     edit->GetSel(s, e);
     EXPECT_EQ(s, 0);
     EXPECT_EQ(e, 4);
-    EXPECT_EQ(headless->SelectionText(ClipboardKind::Primary), "0xAB");
+    EXPECT_EQ(m_headless->SelectionText(ClipboardKind::Primary), "0xAB");
     EXPECT_EQ(edit->GetWindowText(), "0xAB");
 }
 
@@ -233,35 +233,35 @@ TEST_F(FrameworkTest, EditPasteIsFilteredLikeTyping) {
     OpenDialog();
     CEdit* edit = Item<CEdit>(kEdit);
     edit->SetLimitText(4);
-    headless->FocusControl(kEdit);
-    dialog->events.clear();
-    headless->SetSelectionText(ClipboardKind::Clipboard, "1\t23456\nsecond line");
-    headless->HoldCtrl();
-    headless->PressKey('V');
-    headless->ReleaseModifiers();
+    m_headless->FocusControl(kEdit);
+    m_dialog->events.clear();
+    m_headless->SetSelectionText(ClipboardKind::Clipboard, "1\t23456\nsecond line");
+    m_headless->HoldCtrl();
+    m_headless->PressKey('V');
+    m_headless->ReleaseModifiers();
     EXPECT_EQ(edit->GetWindowText(), "1234");
-    EXPECT_EQ(headless->Beeps(), 1);
-    EXPECT_TRUE(dialog->CountOf("command", kEdit, EN_MAXTEXT));
-    EXPECT_EQ(std::count(dialog->events.begin(), dialog->events.end(),
+    EXPECT_EQ(m_headless->Beeps(), 1);
+    EXPECT_TRUE(m_dialog->CountOf("command", kEdit, EN_MAXTEXT));
+    EXPECT_EQ(std::count(m_dialog->events.begin(), m_dialog->events.end(),
                          TestDialog::Event{"command", kEdit, EN_CHANGE}),
               1);
     // Nothing on the clipboard: nothing happens.
-    headless->SetSelectionText(ClipboardKind::Clipboard, std::nullopt);
-    headless->HoldShift();
-    headless->PressKey(VK_INSERT);
-    headless->ReleaseModifiers();
+    m_headless->SetSelectionText(ClipboardKind::Clipboard, std::nullopt);
+    m_headless->HoldShift();
+    m_headless->PressKey(VK_INSERT);
+    m_headless->ReleaseModifiers();
     EXPECT_EQ(edit->GetWindowText(), "1234");
     // A read-only edit copies but neither cuts nor pastes.
     edit->ModifyStyle(0, ES_READONLY);
-    headless->SetSelectionText(ClipboardKind::Clipboard, "9");
+    m_headless->SetSelectionText(ClipboardKind::Clipboard, "9");
     edit->SetSel(0, 2);
-    headless->HoldCtrl();
-    headless->PressKey('X');
-    headless->PressKey('V');
-    headless->PressKey('C');
-    headless->ReleaseModifiers();
+    m_headless->HoldCtrl();
+    m_headless->PressKey('X');
+    m_headless->PressKey('V');
+    m_headless->PressKey('C');
+    m_headless->ReleaseModifiers();
     EXPECT_EQ(edit->GetWindowText(), "1234");
-    EXPECT_EQ(headless->SelectionText(ClipboardKind::Clipboard), "12");
+    EXPECT_EQ(m_headless->SelectionText(ClipboardKind::Clipboard), "12");
 }
 
 // Selecting with the mouse offers the primary selection; the middle button pastes it at the
@@ -272,13 +272,13 @@ TEST_F(FrameworkTest, MouseSelectionIsPrimaryAndMiddleButtonPastesIt) {
     CEdit* to = Item<CEdit>(kEdit2);
     from->SetWindowText("WWWW");
     to->SetWindowText("ab");
-    headless->MouseDown(*from, {3, 5});
-    headless->MouseMove(*from, {from->GetClientRect().right - 3, 5});
-    headless->MouseUp(*from, {from->GetClientRect().right - 3, 5});
-    EXPECT_EQ(headless->SelectionText(ClipboardKind::Primary), "WWWW");
-    EXPECT_FALSE(headless->SelectionText(ClipboardKind::Clipboard).has_value());
-    headless->Click(*to, {to->GetClientRect().right - 3, 5}, MouseButton::Middle);
-    EXPECT_EQ(headless->FocusedControlId(), kEdit2);
+    m_headless->MouseDown(*from, {3, 5});
+    m_headless->MouseMove(*from, {from->GetClientRect().right - 3, 5});
+    m_headless->MouseUp(*from, {from->GetClientRect().right - 3, 5});
+    EXPECT_EQ(m_headless->SelectionText(ClipboardKind::Primary), "WWWW");
+    EXPECT_FALSE(m_headless->SelectionText(ClipboardKind::Clipboard).has_value());
+    m_headless->Click(*to, {to->GetClientRect().right - 3, 5}, MouseButton::Middle);
+    EXPECT_EQ(m_headless->FocusedControlId(), kEdit2);
     EXPECT_EQ(to->GetWindowText(), "abWWWW");
 }
 
@@ -289,29 +289,29 @@ TEST_F(FrameworkTest, HeldScrollArrowRepeatsOnTheVirtualClock) {
     CScrollBar* bar = Item<CScrollBar>(kBar);
     const CPoint up = bar->PointOf(CScrollBar::Part::UpArrow);
     auto lineUps = [&] {
-        return std::count(dialog->scrolls.begin(), dialog->scrolls.end(),
+        return std::count(m_dialog->scrolls.begin(), m_dialog->scrolls.end(),
                           std::pair<UINT, UINT>{SB_LINEUP, 0});
     };
-    headless->MouseDown(*bar, up);
+    m_headless->MouseDown(*bar, up);
     EXPECT_EQ(lineUps(), 1);
-    headless->AdvanceTime(std::chrono::milliseconds(CScrollBar::kRepeatDelayMs - 1));
+    m_headless->AdvanceTime(std::chrono::milliseconds(CScrollBar::kRepeatDelayMs - 1));
     EXPECT_EQ(lineUps(), 1);
-    headless->AdvanceTime(std::chrono::milliseconds(1));
+    m_headless->AdvanceTime(std::chrono::milliseconds(1));
     EXPECT_EQ(lineUps(), 2);
-    headless->AdvanceTime(std::chrono::milliseconds(CScrollBar::kRepeatIntervalMs * 4));
+    m_headless->AdvanceTime(std::chrono::milliseconds(CScrollBar::kRepeatIntervalMs * 4));
     EXPECT_EQ(lineUps(), 6);
     // Off the arrow: no steps; back on it: steps again.
-    headless->MouseMove(*bar, bar->PointOf(CScrollBar::Part::DownArrow));
-    headless->AdvanceTime(std::chrono::milliseconds(CScrollBar::kRepeatIntervalMs * 3));
+    m_headless->MouseMove(*bar, bar->PointOf(CScrollBar::Part::DownArrow));
+    m_headless->AdvanceTime(std::chrono::milliseconds(CScrollBar::kRepeatIntervalMs * 3));
     EXPECT_EQ(lineUps(), 6);
-    headless->MouseMove(*bar, up);
-    headless->AdvanceTime(std::chrono::milliseconds(CScrollBar::kRepeatIntervalMs));
+    m_headless->MouseMove(*bar, up);
+    m_headless->AdvanceTime(std::chrono::milliseconds(CScrollBar::kRepeatIntervalMs));
     EXPECT_EQ(lineUps(), 7);
-    headless->MouseUp(*bar, up);
-    EXPECT_FALSE(app.NextTimerDue().has_value());
-    headless->AdvanceTime(std::chrono::seconds(2));
+    m_headless->MouseUp(*bar, up);
+    EXPECT_FALSE(m_app.NextTimerDue().has_value());
+    m_headless->AdvanceTime(std::chrono::seconds(2));
     EXPECT_EQ(lineUps(), 7);
-    EXPECT_EQ(dialog->scrolls.back().first, static_cast<UINT>(SB_ENDSCROLL));
+    EXPECT_EQ(m_dialog->scrolls.back().first, static_cast<UINT>(SB_ENDSCROLL));
 }
 
 }  // namespace

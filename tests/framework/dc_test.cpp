@@ -289,6 +289,48 @@ TEST(CdcTextTest, InvalidUtf8IsShownAndDoesNotBreakTheContext) {
     EXPECT_EQ(c.At(52, 12), kRed);
 }
 
+// A context keeps the fonts it has resolved for every CDC drawing through it (the paint pass
+// gives each window a CDC of its own on one context): another font, or the same font under
+// another scale, must still measure as on a context of its own.
+TEST(CdcTextTest, KeptFontsFollowTheFontAndTheScale) {
+    const CFont bold("DejaVu Sans", 20, true);
+    auto measure = [](cairo_t* cr, const CFont& font, double scale) {
+        cairo_save(cr);
+        cairo_scale(cr, scale, scale);
+        CSize size;
+        {
+            CDC dc(cr);
+            dc.SelectObject(font);
+            size = dc.GetTextExtent("Readings 0x1F");
+        }
+        cairo_restore(cr);
+        return size;
+    };
+    auto fresh = [&](const CFont& font, double scale) {
+        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
+        cairo_t* cr = cairo_create(s);
+        const CSize size = measure(cr, font, scale);
+        cairo_destroy(cr);
+        cairo_surface_destroy(s);
+        return size;
+    };
+    const CFont& dialog = CFont::DialogFont();
+    ASSERT_NE(fresh(dialog, 1), fresh(bold, 1));
+    ASSERT_NE(fresh(dialog, 1), fresh(dialog, 0.7));
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
+    cairo_t* shared = cairo_create(s);
+    for (int pass = 0; pass < 2; ++pass) {  // the second pass finds every font kept
+        for (const CFont* font : {&dialog, &bold}) {
+            for (double scale : {1.0, 0.7}) {
+                EXPECT_EQ(measure(shared, *font, scale), fresh(*font, scale))
+                    << font->PixelHeight() << " px at " << scale;
+            }
+        }
+    }
+    cairo_destroy(shared);
+    cairo_surface_destroy(s);
+}
+
 TEST(CdcTextTest, PrefixMarksUnderlineTheMnemonic) {
     int index = -1;
     EXPECT_EQ(CDC::StripPrefix("E&xit", &index), "Exit");

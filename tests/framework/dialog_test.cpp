@@ -8,8 +8,8 @@ namespace {
 
 TEST_F(FrameworkTest, TemplateBuildsEveryControlKindInDialogUnits) {
     OpenDialog();
-    EXPECT_EQ(dialog->GetClientRect(), CRect(0, 0, 266, 281));
-    EXPECT_EQ(dialog->GetWindowRectInParent().TopLeft(), CPoint(0, 0));
+    EXPECT_EQ(m_dialog->GetClientRect(), CRect(0, 0, 266, 281));
+    EXPECT_EQ(m_dialog->GetWindowRectInParent().TopLeft(), CPoint(0, 0));
     ASSERT_NE(Item<CStatic>(kLabel), nullptr);
     ASSERT_NE(Item<CStatic>(kFrame), nullptr);
     ASSERT_NE(Item<CStatic>(kPicture), nullptr);
@@ -27,74 +27,74 @@ TEST_F(FrameworkTest, TemplateBuildsEveryControlKindInDialogUnits) {
 
 TEST_F(FrameworkTest, InitialFocusAndTabOrderSkipHiddenControlsAndWrap) {
     OpenDialog();
-    EXPECT_EQ(headless->FocusedControlId(), kEdit);
+    EXPECT_EQ(m_headless->FocusedControlId(), kEdit);
     const int expected[] = {kList, kOwnerDraw, kEdit2, kPush, kEdit};
     for (int id : expected) {
-        headless->PressKey(VK_TAB);
-        EXPECT_EQ(headless->FocusedControlId(), id);
+        m_headless->PressKey(VK_TAB);
+        EXPECT_EQ(m_headless->FocusedControlId(), id);
     }
-    headless->HoldShift();
-    headless->PressKey(VK_TAB);
-    EXPECT_EQ(headless->FocusedControlId(), kPush);
-    headless->ReleaseModifiers();
+    m_headless->HoldShift();
+    m_headless->PressKey(VK_TAB);
+    EXPECT_EQ(m_headless->FocusedControlId(), kPush);
+    m_headless->ReleaseModifiers();
 }
 
 TEST_F(FrameworkTest, FocusNotificationsReachTheParent) {
     OpenDialog();
-    dialog->events.clear();
-    ASSERT_TRUE(headless->ClickControl(kEdit2));
-    EXPECT_TRUE(dialog->CountOf("command", kEdit, EN_KILLFOCUS));
-    EXPECT_TRUE(dialog->CountOf("command", kEdit2, EN_SETFOCUS));
-    ASSERT_TRUE(headless->ClickControl(kList));
-    EXPECT_TRUE(dialog->CountOf("command", kEdit2, EN_KILLFOCUS));
-    EXPECT_TRUE(dialog->CountOf("command", kList, CBN_SETFOCUS));
+    m_dialog->events.clear();
+    ASSERT_TRUE(m_headless->ClickControl(kEdit2));
+    EXPECT_TRUE(m_dialog->CountOf("command", kEdit, EN_KILLFOCUS));
+    EXPECT_TRUE(m_dialog->CountOf("command", kEdit2, EN_SETFOCUS));
+    ASSERT_TRUE(m_headless->ClickControl(kList));
+    EXPECT_TRUE(m_dialog->CountOf("command", kEdit2, EN_KILLFOCUS));
+    EXPECT_TRUE(m_dialog->CountOf("command", kList, CBN_SETFOCUS));
 }
 
 TEST_F(FrameworkTest, EnterAndEscapeGoToOkAndCancelWithTheFocusKept) {
     OpenDialog();
-    headless->FocusControl(kEdit2);
-    headless->PressKey(VK_RETURN);
-    EXPECT_EQ(dialog->okCount, 1);
-    EXPECT_EQ(dialog->okFocusId, kEdit2);
-    headless->PressKey(VK_ESCAPE);
-    EXPECT_EQ(dialog->cancelCount, 1);
+    m_headless->FocusControl(kEdit2);
+    m_headless->PressKey(VK_RETURN);
+    EXPECT_EQ(m_dialog->okCount, 1);
+    EXPECT_EQ(m_dialog->okFocusId, kEdit2);
+    m_headless->PressKey(VK_ESCAPE);
+    EXPECT_EQ(m_dialog->cancelCount, 1);
     // On an owner-drawn button Enter is still the dialog's OK command.
-    headless->FocusControl(kOwnerDraw);
-    headless->PressKey(VK_RETURN);
-    EXPECT_EQ(dialog->okCount, 2);
-    EXPECT_EQ(dialog->okFocusId, kOwnerDraw);
+    m_headless->FocusControl(kOwnerDraw);
+    m_headless->PressKey(VK_RETURN);
+    EXPECT_EQ(m_dialog->okCount, 2);
+    EXPECT_EQ(m_dialog->okFocusId, kOwnerDraw);
     // A focused plain push button is pressed by Enter instead.
-    headless->FocusControl(kPush);
-    dialog->events.clear();
-    headless->PressKey(VK_RETURN);
-    EXPECT_EQ(dialog->okCount, 2);
-    EXPECT_TRUE(dialog->CountOf("command", kPush, BN_CLICKED));
+    m_headless->FocusControl(kPush);
+    m_dialog->events.clear();
+    m_headless->PressKey(VK_RETURN);
+    EXPECT_EQ(m_dialog->okCount, 2);
+    EXPECT_TRUE(m_dialog->CountOf("command", kPush, BN_CLICKED));
 }
 
 TEST_F(FrameworkTest, TypingRespectsTheLimitAndEditingKeys) {
     OpenDialog();
     CEdit* edit = Item<CEdit>(kEdit);
     edit->SetLimitText(4);
-    headless->FocusControl(kEdit);
-    dialog->events.clear();
-    headless->TypeText("12345");
+    m_headless->FocusControl(kEdit);
+    m_dialog->events.clear();
+    m_headless->TypeText("12345");
     EXPECT_EQ(edit->GetWindowText(), "1234");
-    EXPECT_EQ(headless->Beeps(), 1);
-    EXPECT_TRUE(dialog->CountOf("command", kEdit, EN_CHANGE));
-    EXPECT_TRUE(dialog->CountOf("command", kEdit, EN_UPDATE));
-    headless->PressKey(VK_HOME);
-    headless->PressKey(VK_DELETE);
+    EXPECT_EQ(m_headless->Beeps(), 1);
+    EXPECT_TRUE(m_dialog->CountOf("command", kEdit, EN_CHANGE));
+    EXPECT_TRUE(m_dialog->CountOf("command", kEdit, EN_UPDATE));
+    m_headless->PressKey(VK_HOME);
+    m_headless->PressKey(VK_DELETE);
     EXPECT_EQ(edit->GetWindowText(), "234");
-    headless->PressKey(VK_END);
-    headless->PressKey(VK_BACK);
+    m_headless->PressKey(VK_END);
+    m_headless->PressKey(VK_BACK);
     EXPECT_EQ(edit->GetWindowText(), "23");
-    headless->PressKey(VK_HOME);
-    headless->TypeText("x");
+    m_headless->PressKey(VK_HOME);
+    m_headless->TypeText("x");
     EXPECT_EQ(edit->GetWindowText(), "x23");
     // Focus by Tab selects everything, so typing replaces it.
-    headless->FocusControl(kEdit2);
-    headless->FocusControl(kEdit);
-    headless->TypeText("9");
+    m_headless->FocusControl(kEdit2);
+    m_headless->FocusControl(kEdit);
+    m_headless->TypeText("9");
     EXPECT_EQ(edit->GetWindowText(), "9");
 }
 
@@ -102,53 +102,53 @@ TEST_F(FrameworkTest, SetWindowTextNotifiesOnlyWhenTheTextChanges) {
     OpenDialog();
     CEdit* edit = Item<CEdit>(kEdit);
     edit->SetWindowText("abc");
-    dialog->events.clear();
+    m_dialog->events.clear();
     edit->SetWindowText("abc");
-    EXPECT_TRUE(dialog->events.empty());
+    EXPECT_TRUE(m_dialog->events.empty());
     edit->SetWindowText("abd");
-    EXPECT_TRUE(dialog->CountOf("command", kEdit, EN_CHANGE));
+    EXPECT_TRUE(m_dialog->CountOf("command", kEdit, EN_CHANGE));
 }
 
 TEST_F(FrameworkTest, ListChoiceByMouseAndKeyboardNotifies) {
     OpenDialog();
     CComboBox* list = Item<CComboBox>(kList);
     list->SetCurSel(0);
-    dialog->events.clear();
-    ASSERT_TRUE(headless->ChooseListEntry(kList, "Trail"));
+    m_dialog->events.clear();
+    ASSERT_TRUE(m_headless->ChooseListEntry(kList, "Trail"));
     EXPECT_EQ(list->GetCurSel(), 2);
-    EXPECT_TRUE(dialog->CountOf("command", kList, CBN_DROPDOWN));
-    EXPECT_TRUE(dialog->CountOf("command", kList, CBN_SELCHANGE));
+    EXPECT_TRUE(m_dialog->CountOf("command", kList, CBN_DROPDOWN));
+    EXPECT_TRUE(m_dialog->CountOf("command", kList, CBN_SELCHANGE));
     EXPECT_FALSE(list->GetDroppedState());
     // Programmatic selection notifies nobody.
-    dialog->events.clear();
+    m_dialog->events.clear();
     list->SetCurSel(1);
-    EXPECT_TRUE(dialog->events.empty());
+    EXPECT_TRUE(m_dialog->events.empty());
     // Down arrow on the closed list changes the selection; at the end nothing changes.
-    headless->FocusControl(kList);
-    dialog->events.clear();
-    headless->PressKey(VK_DOWN);
-    headless->PressKey(VK_DOWN);
-    headless->PressKey(VK_DOWN);
+    m_headless->FocusControl(kList);
+    m_dialog->events.clear();
+    m_headless->PressKey(VK_DOWN);
+    m_headless->PressKey(VK_DOWN);
+    m_headless->PressKey(VK_DOWN);
     EXPECT_EQ(list->GetCurSel(), 3);
-    EXPECT_EQ(std::count(dialog->events.begin(), dialog->events.end(),
+    EXPECT_EQ(std::count(m_dialog->events.begin(), m_dialog->events.end(),
                          TestDialog::Event{"command", kList, CBN_SELCHANGE}),
               2);
     // Alt+Down opens, Up moves the highlight, Enter chooses; Escape in the list keeps it open
     // state to the list and does not reach the dialog.
-    headless->HoldAlt();
-    headless->PressKey(VK_DOWN);
-    headless->ReleaseModifiers();
+    m_headless->HoldAlt();
+    m_headless->PressKey(VK_DOWN);
+    m_headless->ReleaseModifiers();
     EXPECT_TRUE(list->GetDroppedState());
-    headless->PressKey(VK_UP);
-    headless->PressKey(VK_RETURN);
+    m_headless->PressKey(VK_UP);
+    m_headless->PressKey(VK_RETURN);
     EXPECT_EQ(list->GetCurSel(), 2);
-    EXPECT_EQ(dialog->okCount, 0);
-    headless->HoldAlt();
-    headless->PressKey(VK_DOWN);
-    headless->ReleaseModifiers();
-    headless->PressKey(VK_ESCAPE);
+    EXPECT_EQ(m_dialog->okCount, 0);
+    m_headless->HoldAlt();
+    m_headless->PressKey(VK_DOWN);
+    m_headless->ReleaseModifiers();
+    m_headless->PressKey(VK_ESCAPE);
     EXPECT_FALSE(list->GetDroppedState());
-    EXPECT_EQ(dialog->cancelCount, 0);
+    EXPECT_EQ(m_dialog->cancelCount, 0);
     EXPECT_EQ(list->GetCurSel(), 2);
 }
 
@@ -172,15 +172,15 @@ TEST_F(FrameworkTest, ScrollBarSendsCodesAlsoAtTheRangeEnds) {
     CScrollBar* bar = Item<CScrollBar>(kBar);
     bar->SetScrollRange(0, 15);
     bar->SetScrollPos(15);
-    ASSERT_TRUE(headless->ClickScrollUp(kBar));
-    ASSERT_EQ(dialog->scrolls.size(), 2u);
-    EXPECT_EQ(dialog->scrolls[0], std::make_pair(SB_LINEUP, 15u));
-    EXPECT_EQ(dialog->scrolls[1].first, SB_ENDSCROLL);
+    ASSERT_TRUE(m_headless->ClickScrollUp(kBar));
+    ASSERT_EQ(m_dialog->scrolls.size(), 2u);
+    EXPECT_EQ(m_dialog->scrolls[0], std::make_pair(SB_LINEUP, 15u));
+    EXPECT_EQ(m_dialog->scrolls[1].first, SB_ENDSCROLL);
     EXPECT_EQ(bar->GetScrollPos(), 15);  // the bar leaves its position to the parent
     bar->SetScrollPos(0);
-    dialog->scrolls.clear();
-    ASSERT_TRUE(headless->ClickScrollDown(kBar));
-    EXPECT_EQ(dialog->scrolls[0], std::make_pair(SB_LINEDOWN, 0u));
+    m_dialog->scrolls.clear();
+    ASSERT_TRUE(m_headless->ClickScrollDown(kBar));
+    EXPECT_EQ(m_dialog->scrolls[0], std::make_pair(SB_LINEDOWN, 0u));
     EXPECT_EQ(bar->SetScrollPos(99), 0);
     EXPECT_EQ(bar->GetScrollPos(), 15);
 }
@@ -188,47 +188,47 @@ TEST_F(FrameworkTest, ScrollBarSendsCodesAlsoAtTheRangeEnds) {
 TEST_F(FrameworkTest, TallScrollBarHasPageAreas) {
     DialogTemplate t = TestDialogTemplate();
     t.controls[6].rect = {70, 20, 10, 60};
-    app.Resources().AddDialog(t);
+    m_app.Resources().AddDialog(t);
     OpenDialog();
     CScrollBar* bar = Item<CScrollBar>(kBar);
     bar->SetScrollRange(0, 10);
     bar->SetScrollPos(5);
-    ASSERT_TRUE(headless->ClickScrollPageUp(kBar));
-    ASSERT_TRUE(headless->ClickScrollPageDown(kBar));
-    ASSERT_EQ(dialog->scrolls.size(), 4u);
-    EXPECT_EQ(dialog->scrolls[0].first, SB_PAGEUP);
-    EXPECT_EQ(dialog->scrolls[2].first, SB_PAGEDOWN);
+    ASSERT_TRUE(m_headless->ClickScrollPageUp(kBar));
+    ASSERT_TRUE(m_headless->ClickScrollPageDown(kBar));
+    ASSERT_EQ(m_dialog->scrolls.size(), 4u);
+    EXPECT_EQ(m_dialog->scrolls[0].first, SB_PAGEUP);
+    EXPECT_EQ(m_dialog->scrolls[2].first, SB_PAGEDOWN);
 }
 
 TEST_F(FrameworkTest, OwnerDrawRequestsCarryThePressedLook) {
     OpenDialog();
-    headless->FocusControl(kEdit);
-    dialog->draws.clear();
-    dialog->events.clear();
-    ASSERT_TRUE(headless->MouseDownControl(kOwnerDraw));
-    ASSERT_GE(dialog->draws.size(), 2u);
-    EXPECT_EQ(dialog->draws[0].itemAction, ODA_FOCUS);
-    EXPECT_TRUE(dialog->draws[0].itemState & ODS_FOCUS);
-    EXPECT_FALSE(dialog->draws[0].IsSelectionIntoPressed());
-    const DRAWITEMSTRUCT& press = dialog->draws.back();
+    m_headless->FocusControl(kEdit);
+    m_dialog->draws.clear();
+    m_dialog->events.clear();
+    ASSERT_TRUE(m_headless->MouseDownControl(kOwnerDraw));
+    ASSERT_GE(m_dialog->draws.size(), 2u);
+    EXPECT_EQ(m_dialog->draws[0].itemAction, ODA_FOCUS);
+    EXPECT_TRUE(m_dialog->draws[0].itemState & ODS_FOCUS);
+    EXPECT_FALSE(m_dialog->draws[0].IsSelectionIntoPressed());
+    const DRAWITEMSTRUCT& press = m_dialog->draws.back();
     EXPECT_TRUE(press.IsSelectionIntoPressed());
     EXPECT_EQ(press.rcItem, Item<CButton>(kOwnerDraw)->GetClientRect());
-    EXPECT_FALSE(dialog->CountOf("command", kOwnerDraw, BN_CLICKED));
-    EXPECT_EQ(headless->PixelAt(*Item<CButton>(kOwnerDraw), {2, 2}), RGB(0, 0, 255));
-    ASSERT_TRUE(headless->MouseUpControl(kOwnerDraw));
-    EXPECT_EQ(dialog->draws.back().itemAction, ODA_SELECT);
-    EXPECT_FALSE(dialog->draws.back().itemState & ODS_SELECTED);
-    EXPECT_TRUE(dialog->CountOf("command", kOwnerDraw, BN_CLICKED));
+    EXPECT_FALSE(m_dialog->CountOf("command", kOwnerDraw, BN_CLICKED));
+    EXPECT_EQ(m_headless->PixelAt(*Item<CButton>(kOwnerDraw), {2, 2}), RGB(0, 0, 255));
+    ASSERT_TRUE(m_headless->MouseUpControl(kOwnerDraw));
+    EXPECT_EQ(m_dialog->draws.back().itemAction, ODA_SELECT);
+    EXPECT_FALSE(m_dialog->draws.back().itemState & ODS_SELECTED);
+    EXPECT_TRUE(m_dialog->CountOf("command", kOwnerDraw, BN_CLICKED));
     // Space presses and releases too; a double click notifies without pressing.
-    dialog->events.clear();
-    headless->KeyDown(VK_SPACE);
-    EXPECT_TRUE(dialog->draws.back().IsSelectionIntoPressed());
-    headless->KeyUp(VK_SPACE);
-    EXPECT_TRUE(dialog->CountOf("command", kOwnerDraw, BN_CLICKED));
-    dialog->events.clear();
-    headless->DoubleClickControl(kOwnerDraw);
-    EXPECT_TRUE(dialog->CountOf("command", kOwnerDraw, BN_DOUBLECLICKED));
-    EXPECT_EQ(std::count(dialog->events.begin(), dialog->events.end(),
+    m_dialog->events.clear();
+    m_headless->KeyDown(VK_SPACE);
+    EXPECT_TRUE(m_dialog->draws.back().IsSelectionIntoPressed());
+    m_headless->KeyUp(VK_SPACE);
+    EXPECT_TRUE(m_dialog->CountOf("command", kOwnerDraw, BN_CLICKED));
+    m_dialog->events.clear();
+    m_headless->DoubleClickControl(kOwnerDraw);
+    EXPECT_TRUE(m_dialog->CountOf("command", kOwnerDraw, BN_DOUBLECLICKED));
+    EXPECT_EQ(std::count(m_dialog->events.begin(), m_dialog->events.end(),
                          TestDialog::Event{"command", kOwnerDraw, BN_CLICKED}),
               1);
 }
@@ -236,30 +236,30 @@ TEST_F(FrameworkTest, OwnerDrawRequestsCarryThePressedLook) {
 TEST_F(FrameworkTest, ReleaseOutsideTheButtonIsNoClick) {
     OpenDialog();
     CButton* push = Item<CButton>(kPush);
-    dialog->events.clear();
-    headless->MouseDown(*push, {3, 3});
+    m_dialog->events.clear();
+    m_headless->MouseDown(*push, {3, 3});
     EXPECT_TRUE(push->IsPressed());
-    headless->MouseMove(*push, {-20, 3});
+    m_headless->MouseMove(*push, {-20, 3});
     EXPECT_FALSE(push->IsPressed());
-    headless->MouseUp(*push, {-20, 3});
-    EXPECT_FALSE(dialog->CountOf("command", kPush, BN_CLICKED));
+    m_headless->MouseUp(*push, {-20, 3});
+    EXPECT_FALSE(m_dialog->CountOf("command", kPush, BN_CLICKED));
 }
 
 TEST_F(FrameworkTest, StaticsPassClicksToTheDialogAndDisabledControlsDropThem) {
     OpenDialog();
-    ASSERT_TRUE(headless->ClickControl(kLabel));
-    EXPECT_EQ(dialog->backgroundClicks, 1);
+    ASSERT_TRUE(m_headless->ClickControl(kLabel));
+    EXPECT_EQ(m_dialog->backgroundClicks, 1);
     Item<CButton>(kPush)->EnableWindow(false);
-    dialog->events.clear();
-    headless->ClickControl(kPush);
-    EXPECT_TRUE(dialog->events.empty());
-    EXPECT_EQ(dialog->backgroundClicks, 1);
-    ASSERT_TRUE(headless->ClickBackground(*dialog));
-    EXPECT_EQ(dialog->backgroundClicks, 2);
-    dialog->backgroundClicks = 1;
+    m_dialog->events.clear();
+    m_headless->ClickControl(kPush);
+    EXPECT_TRUE(m_dialog->events.empty());
+    EXPECT_EQ(m_dialog->backgroundClicks, 1);
+    ASSERT_TRUE(m_headless->ClickBackground(*m_dialog));
+    EXPECT_EQ(m_dialog->backgroundClicks, 2);
+    m_dialog->backgroundClicks = 1;
     // A double click on the background is two presses for a dialog.
-    headless->DoubleClick(*dialog, {250, 270});
-    EXPECT_EQ(dialog->backgroundClicks, 3);
+    m_headless->DoubleClick(*m_dialog, {250, 270});
+    EXPECT_EQ(m_dialog->backgroundClicks, 3);
 }
 
 // A handler that posts a message and then shows a message box: the posted message is
@@ -287,31 +287,31 @@ class PostingDialog : public TestDialog {
 
 TEST_F(FrameworkTest, PostedMessagesArriveWhileAMessageBoxIsOpen) {
     auto d = std::make_unique<PostingDialog>();
-    ASSERT_TRUE(d->Create(kDialogId, frame));
-    headless->FocusControl(kEdit);
-    ASSERT_TRUE(headless->ClickControl(kPush));
+    ASSERT_TRUE(d->Create(kDialogId, m_frame));
+    m_headless->FocusControl(kEdit);
+    ASSERT_TRUE(m_headless->ClickControl(kPush));
     EXPECT_EQ(d->log, (std::vector<std::string>{"box", "posted", "after box"}));
-    ASSERT_EQ(headless->MessageBoxes().size(), 1u);
-    EXPECT_EQ(headless->MessageBoxes()[0].text, "Time Out !");
-    EXPECT_EQ(headless->MessageBoxes()[0].caption, "Corvant T5150 SFP");
+    ASSERT_EQ(m_headless->MessageBoxes().size(), 1u);
+    EXPECT_EQ(m_headless->MessageBoxes()[0].text, "Time Out !");
+    EXPECT_EQ(m_headless->MessageBoxes()[0].caption, "Corvant T5150 SFP");
     // The focus went to the box's button and came back afterwards.
-    EXPECT_EQ(headless->FocusedControlId(), kPush);
-    EXPECT_TRUE(app.ModalStack().empty());
+    EXPECT_EQ(m_headless->FocusedControlId(), kPush);
+    EXPECT_TRUE(m_app.ModalStack().empty());
 }
 
 TEST_F(FrameworkTest, WindowsUnderAModalDialogGetNoInputButTheBoxCanBeDriven) {
     OpenDialog();
     bool clickedBelow = true;
-    headless->SetMessageBoxAction([&](CHeadlessPresenter& h, CDialog& box) {
-        dialog->events.clear();
+    m_headless->SetMessageBoxAction([&](CHeadlessPresenter& h, CDialog& box) {
+        m_dialog->events.clear();
         h.Click(*Item<CButton>(kPush), {3, 3});
-        clickedBelow = dialog->CountOf("command", kPush, BN_CLICKED);
+        clickedBelow = m_dialog->CountOf("command", kPush, BN_CLICKED);
         EXPECT_EQ(h.ActiveWindow(), &box);
         h.PressKey(VK_RETURN);
     });
     AfxMessageBox("Self Test Passed.");
     EXPECT_FALSE(clickedBelow);
-    EXPECT_EQ(headless->MessageBoxTexts(), std::vector<std::string>{"Self Test Passed."});
+    EXPECT_EQ(m_headless->MessageBoxTexts(), std::vector<std::string>{"Self Test Passed."});
 }
 
 TEST_F(FrameworkTest, ModalDialogsTakeQueuedAnswers) {
@@ -337,7 +337,7 @@ TEST_F(FrameworkTest, ModalDialogsTakeQueuedAnswers) {
          .text = "Cancel",
          .style = WS_TABSTOP},
     };
-    app.Resources().AddDialog(choose);
+    m_app.Resources().AddDialog(choose);
 
     class ChooseDlg : public CDialog {
       public:
@@ -356,31 +356,31 @@ TEST_F(FrameworkTest, ModalDialogsTakeQueuedAnswers) {
         }
     };
 
-    headless->QueueModalAnswer(ModalAnswer::Choose(1042, "&TRIANGLE"));
-    headless->QueueModalAnswer(ModalAnswer::Cancel());
-    ChooseDlg first(frame);
+    m_headless->QueueModalAnswer(ModalAnswer::Choose(1042, "&TRIANGLE"));
+    m_headless->QueueModalAnswer(ModalAnswer::Cancel());
+    ChooseDlg first(m_frame);
     EXPECT_EQ(first.DoModal(), IDOK);
     EXPECT_EQ(first.chosen, "&TRIANGLE");
-    ChooseDlg second(frame);
+    ChooseDlg second(m_frame);
     EXPECT_EQ(second.DoModal(), IDCANCEL);
     EXPECT_EQ(second.chosen, "");
     // Without an answer the dialog is cancelled and recorded.
-    ChooseDlg third(frame);
+    ChooseDlg third(m_frame);
     EXPECT_EQ(third.DoModal(), IDCANCEL);
-    EXPECT_EQ(headless->UnansweredDialogs(), std::vector<std::string>{"Select Trace Name"});
-    EXPECT_EQ(headless->ModalDialogTitles().size(), 3u);
+    EXPECT_EQ(m_headless->UnansweredDialogs(), std::vector<std::string>{"Select Trace Name"});
+    EXPECT_EQ(m_headless->ModalDialogTitles().size(), 3u);
     // A test can also answer a dialog when it opens, by whatever input it likes.
-    headless->SetUnansweredDialogAction([](CHeadlessPresenter& h, CDialog&) {
+    m_headless->SetUnansweredDialogAction([](CHeadlessPresenter& h, CDialog&) {
         h.ChooseListIndex(1042, 2);
         h.PressKey(VK_RETURN);
     });
-    ChooseDlg fourth(frame);
+    ChooseDlg fourth(m_frame);
     EXPECT_EQ(fourth.DoModal(), IDOK);
     EXPECT_EQ(fourth.chosen, "&WALKONE");
-    headless->SetUnansweredDialogAction([](CHeadlessPresenter&, CDialog&) {});
-    ChooseDlg fifth(frame);
+    m_headless->SetUnansweredDialogAction([](CHeadlessPresenter&, CDialog&) {});
+    ChooseDlg fifth(m_frame);
     EXPECT_EQ(fifth.DoModal(), IDCANCEL);  // an action that leaves it open: cancelled
-    EXPECT_EQ(headless->UnansweredDialogs().size(), 2u);
+    EXPECT_EQ(m_headless->UnansweredDialogs().size(), 2u);
 }
 
 TEST_F(FrameworkTest, SubclassedWidgetKeepsIdRectAndTextAndTakesOverPainting) {
@@ -396,20 +396,20 @@ TEST_F(FrameworkTest, SubclassedWidgetKeepsIdRectAndTextAndTakesOverPainting) {
         int presses = 0;
     };
     const CRect before = Item<CStatic>(kCentred)->GetWindowRectInParent();
-    headless->FocusControl(kEdit);
+    m_headless->FocusControl(kEdit);
     Widget w;
-    ASSERT_TRUE(w.SubclassDlgItem(kCentred, dialog.get()));
-    EXPECT_EQ(dialog->GetDlgItem(kCentred), &w);
+    ASSERT_TRUE(w.SubclassDlgItem(kCentred, m_dialog.get()));
+    EXPECT_EQ(m_dialog->GetDlgItem(kCentred), &w);
     EXPECT_EQ(w.GetWindowRectInParent(), before);
     EXPECT_EQ(w.GetWindowText(), "Centred");
-    app.PumpPending();
+    m_app.PumpPending();
     EXPECT_GT(w.paints, 0);
-    EXPECT_EQ(headless->PixelAt(w, {1, 1}), RGB(0, 128, 128));
-    headless->ClickControl(kCentred);
+    EXPECT_EQ(m_headless->PixelAt(w, {1, 1}), RGB(0, 128, 128));
+    m_headless->ClickControl(kCentred);
     EXPECT_EQ(w.presses, 1);
     // A widget that goes away takes its control window with it.
     w.DestroyWindow();
-    EXPECT_EQ(dialog->GetDlgItem(kCentred), nullptr);
+    EXPECT_EQ(m_dialog->GetDlgItem(kCentred), nullptr);
 }
 
 TEST_F(FrameworkTest, DestroyingTheParentDestroysChildrenAndRunsFinalCleanUp) {
@@ -421,17 +421,17 @@ TEST_F(FrameworkTest, DestroyingTheParentDestroysChildrenAndRunsFinalCleanUp) {
     };
     std::vector<std::string> log;
     auto d = std::make_unique<Tracked>(&log);
-    ASSERT_TRUE(d->Create(kDialogId, frame));
+    ASSERT_TRUE(d->Create(kDialogId, m_frame));
     Tracked* raw = CWnd::Adopt(std::move(d));
-    headless->FocusControl(kEdit);
+    m_headless->FocusControl(kEdit);
     CWnd* edit = raw->GetDlgItem(kEdit);
     edit->PostMessage(WM_USER);
-    frame->DestroyWindow();
+    m_frame->DestroyWindow();
     EXPECT_EQ(log, (std::vector<std::string>{"destroy", "final"}));
-    EXPECT_FALSE(app.IsLive(edit));
-    EXPECT_EQ(app.GetMainWnd(), nullptr);
-    EXPECT_TRUE(app.QuitRequested());
-    app.PumpPending();  // the queued message to the destroyed edit is dropped
+    EXPECT_FALSE(m_app.IsLive(edit));
+    EXPECT_EQ(m_app.GetMainWnd(), nullptr);
+    EXPECT_TRUE(m_app.QuitRequested());
+    m_app.PumpPending();  // the queued message to the destroyed edit is dropped
 }
 
 TEST_F(FrameworkTest, SnapshotOfTheTestDialogIsAClassicGreyDialog) {
@@ -439,37 +439,37 @@ TEST_F(FrameworkTest, SnapshotOfTheTestDialogIsAClassicGreyDialog) {
     Item<CEdit>(kEdit)->SetWindowText("0x3A");
     Item<CComboBox>(kList)->SetCurSel(1);
     const std::string path = ::testing::TempDir() + "framework_test_dialog.png";
-    ASSERT_TRUE(headless->SavePng(*frame, path));
-    EXPECT_EQ(headless->PixelAt(*dialog, {260, 270}), RGB(192, 192, 192));
-    EXPECT_EQ(headless->PixelAt(*Item<CEdit>(kEdit), {0, 0}), RGB(128, 128, 128));
-    EXPECT_EQ(headless->PixelAt(*Item<CEdit>(kEdit), {10, 3}), RGB(255, 255, 255));
-    EXPECT_EQ(headless->PixelAt(*Item<CStatic>(kPicture), {5, 5}), RGB(255, 0, 0));
-    ASSERT_TRUE(headless->SavePng(*dialog, ::testing::TempDir() + "framework_test_panel.png"));
+    ASSERT_TRUE(m_headless->SavePng(*m_frame, path));
+    EXPECT_EQ(m_headless->PixelAt(*m_dialog, {260, 270}), RGB(192, 192, 192));
+    EXPECT_EQ(m_headless->PixelAt(*Item<CEdit>(kEdit), {0, 0}), RGB(128, 128, 128));
+    EXPECT_EQ(m_headless->PixelAt(*Item<CEdit>(kEdit), {10, 3}), RGB(255, 255, 255));
+    EXPECT_EQ(m_headless->PixelAt(*Item<CStatic>(kPicture), {5, 5}), RGB(255, 0, 0));
+    ASSERT_TRUE(m_headless->SavePng(*m_dialog, ::testing::TempDir() + "framework_test_panel.png"));
 }
 
 TEST_F(FrameworkTest, WaitCursorIsCounted) {
-    app.BeginWaitCursor();
-    app.BeginWaitCursor();
-    EXPECT_EQ(headless->Cursor(), CursorShape::Wait);
-    app.EndWaitCursor();
-    EXPECT_EQ(headless->Cursor(), CursorShape::Wait);
-    app.EndWaitCursor();
-    EXPECT_EQ(headless->Cursor(), CursorShape::Arrow);
-    app.EndWaitCursor();  // one end too many does not go negative
-    app.BeginWaitCursor();
-    EXPECT_EQ(headless->Cursor(), CursorShape::Wait);
-    app.EndWaitCursor();
+    m_app.BeginWaitCursor();
+    m_app.BeginWaitCursor();
+    EXPECT_EQ(m_headless->Cursor(), CursorShape::Wait);
+    m_app.EndWaitCursor();
+    EXPECT_EQ(m_headless->Cursor(), CursorShape::Wait);
+    m_app.EndWaitCursor();
+    EXPECT_EQ(m_headless->Cursor(), CursorShape::Arrow);
+    m_app.EndWaitCursor();  // one end too many does not go negative
+    m_app.BeginWaitCursor();
+    EXPECT_EQ(m_headless->Cursor(), CursorShape::Wait);
+    m_app.EndWaitCursor();
 }
 
 TEST_F(FrameworkTest, KeyboardStateCountsCtrlAsAlt) {
-    headless->HoldCtrl();
+    m_headless->HoldCtrl();
     EXPECT_LT(GetKeyState(VK_MENU), 0);
     EXPECT_LT(GetKeyState(VK_CONTROL), 0);
-    headless->SetModifiers({.insert = true});
+    m_headless->SetModifiers({.insert = true});
     EXPECT_EQ(GetKeyState(VK_MENU), 0);
     EXPECT_LT(GetKeyState(VK_INSERT), 0);
     EXPECT_EQ(GetKeyState(VK_DELETE), 0);
-    headless->ReleaseModifiers();
+    m_headless->ReleaseModifiers();
     EXPECT_EQ(GetKeyState(VK_INSERT), 0);
 }
 
@@ -511,21 +511,21 @@ class FlipButton : public CButton {
 TEST_F(FrameworkTest, PendingFlipButtonFlipsOncePerPressAndRelease) {
     OpenDialog();
     FlipButton toggle;
-    ASSERT_TRUE(toggle.SubclassDlgItem(kOwnerDraw, dialog.get()));
+    ASSERT_TRUE(toggle.SubclassDlgItem(kOwnerDraw, m_dialog.get()));
     int stateAtClick = -1;
-    dialog->OnNotify(kOwnerDraw, BN_CLICKED, [&] { stateAtClick = toggle.state; });
-    headless->FocusControl(kEdit);
-    ASSERT_TRUE(headless->ClickControl(kOwnerDraw));  // not focused before
+    m_dialog->OnNotify(kOwnerDraw, BN_CLICKED, [&] { stateAtClick = toggle.state; });
+    m_headless->FocusControl(kEdit);
+    ASSERT_TRUE(m_headless->ClickControl(kOwnerDraw));  // not focused before
     EXPECT_EQ(toggle.state, 1);
     EXPECT_EQ(stateAtClick, 1);
-    ASSERT_TRUE(headless->ClickControl(kOwnerDraw));  // focused now
+    ASSERT_TRUE(m_headless->ClickControl(kOwnerDraw));  // focused now
     EXPECT_EQ(toggle.state, 0);
     EXPECT_EQ(stateAtClick, 0);
-    headless->PressKey(VK_SPACE);
+    m_headless->PressKey(VK_SPACE);
     EXPECT_EQ(toggle.state, 1);
     EXPECT_EQ(stateAtClick, 1);
-    app.PumpPending();  // later repaints do not flip it
-    dialog->RedrawWindow();
+    m_app.PumpPending();  // later repaints do not flip it
+    m_dialog->RedrawWindow();
     EXPECT_EQ(toggle.state, 1);
     toggle.DestroyWindow();
 }
@@ -544,7 +544,7 @@ TEST_F(FrameworkTest, MessageBoxInsideAModalDialogStacksAndUnwinds) {
                   {.kind = ControlKind::CentredText,
                    .rect = {4, 52, 224, 8},
                    .text = "VXI Plug && Play Driver revision required: A.02.00 or greater"}};
-    app.Resources().AddDialog(t);
+    m_app.Resources().AddDialog(t);
     class About : public CDialog {
       public:
         explicit About(CWnd* owner) : CDialog(100, owner) {}
@@ -564,26 +564,26 @@ TEST_F(FrameworkTest, MessageBoxInsideAModalDialogStacksAndUnwinds) {
             return 0;
         }
     };
-    headless->QueueModalAnswer(ModalAnswer::Do([&](CHeadlessPresenter& h, CDialog& d) {
-        EXPECT_EQ(d.GetWindowRect().TopLeft(), frame->GetWindowRect().TopLeft() + CPoint(51, 36));
+    m_headless->QueueModalAnswer(ModalAnswer::Do([&](CHeadlessPresenter& h, CDialog& d) {
+        EXPECT_EQ(d.GetWindowRect().TopLeft(), m_frame->GetWindowRect().TopLeft() + CPoint(51, 36));
         EXPECT_EQ(d.GetClientRect().Size(), CSize(348, 150));
         const std::string path = ::testing::TempDir() + "framework_about.png";
         EXPECT_TRUE(h.SavePng(d, path));
         h.PressKey(VK_ESCAPE);
     }));
-    About about(frame);
+    About about(m_frame);
     EXPECT_EQ(about.DoModal(), IDCANCEL);
     EXPECT_EQ(about.depths, (std::vector<size_t>{1, 1}));
-    EXPECT_EQ(headless->MessageBoxTexts(), std::vector<std::string>{"Time Out !"});
-    EXPECT_TRUE(app.ModalStack().empty());
-    EXPECT_EQ(app.GetActiveWindow(), frame);
+    EXPECT_EQ(m_headless->MessageBoxTexts(), std::vector<std::string>{"Time Out !"});
+    EXPECT_TRUE(m_app.ModalStack().empty());
+    EXPECT_EQ(m_app.GetActiveWindow(), m_frame);
 }
 
 TEST_F(FrameworkTest, LongMessageBoxTextIsWrappedInsideTheBox) {
     const std::string text =
         "Instrument reports error: -113  Undefined header; the command was not recognised by the "
         "module and nothing was changed";
-    headless->SetMessageBoxAction([&](CHeadlessPresenter& h, CDialog& box) {
+    m_headless->SetMessageBoxAction([&](CHeadlessPresenter& h, CDialog& box) {
         CWnd* label = box.GetDlgItem(CMessageBox::kTextId);
         ASSERT_NE(label, nullptr);
         EXPECT_NE(label->GetWindowText().find('\n'), std::string::npos);
@@ -592,8 +592,8 @@ TEST_F(FrameworkTest, LongMessageBoxTextIsWrappedInsideTheBox) {
         EXPECT_TRUE(h.SavePng(box, ::testing::TempDir() + "framework_message_box.png"));
     });
     AfxMessageBox(text);
-    ASSERT_EQ(headless->MessageBoxes().size(), 1u);
-    EXPECT_EQ(headless->MessageBoxes()[0].text, text);
+    ASSERT_EQ(m_headless->MessageBoxes().size(), 1u);
+    EXPECT_EQ(m_headless->MessageBoxes()[0].text, text);
 }
 
 }  // namespace
@@ -612,13 +612,13 @@ TEST_F(FrameworkTest, ModalDialogCancelsAPressInProgress) {
             MessageBox("System Error/Time Out!");
         }
     } button;
-    ASSERT_TRUE(button.SubclassDlgItem(kPush, dialog.get()));
-    dialog->events.clear();
-    headless->ClickControl(kPush);
+    ASSERT_TRUE(button.SubclassDlgItem(kPush, m_dialog.get()));
+    m_dialog->events.clear();
+    m_headless->ClickControl(kPush);
     EXPECT_FALSE(button.IsPressed());
     EXPECT_EQ(CWnd::GetCapture(), nullptr);
-    EXPECT_FALSE(dialog->CountOf("command", kPush, BN_CLICKED));
-    EXPECT_EQ(headless->MessageBoxTexts(), std::vector<std::string>{"System Error/Time Out!"});
+    EXPECT_FALSE(m_dialog->CountOf("command", kPush, BN_CLICKED));
+    EXPECT_EQ(m_headless->MessageBoxTexts(), std::vector<std::string>{"System Error/Time Out!"});
     button.DestroyWindow();
 }
 

@@ -146,41 +146,41 @@ class FrameworkTest : public ::testing::Test {
 
     void SetUp() override {
         auto presenter = std::make_unique<CHeadlessPresenter>(CSize(1024, 768), Scale());
-        headless = presenter.get();
-        app.SetPresenter(std::move(presenter));
-        app.SetDialogBkColor(RGB(192, 192, 192), RGB(0, 0, 0));
-        app.Resources().AddDialog(TestDialogTemplate());
-        app.Resources().AddMenu(TestMenu());
+        m_headless = presenter.get();
+        m_app.SetPresenter(std::move(presenter));
+        m_app.SetDialogBkColor(RGB(192, 192, 192), RGB(0, 0, 0));
+        m_app.Resources().AddDialog(TestDialogTemplate());
+        m_app.Resources().AddMenu(TestMenu());
         CBitmap picture;
         picture.CreateSolid(30, 20, RGB(255, 0, 0));
-        app.Resources().AddBitmap(kBitmapId, picture);
+        m_app.Resources().AddBitmap(kBitmapId, picture);
         auto f = std::make_unique<CFrameWnd>();
         f->Create("Corvant T5150 Digital I/O", CRect(100, 100, 502, 504), kMenuId);
-        frame = CWnd::Adopt(std::move(f));
-        app.m_pMainWnd = frame;
+        m_frame = CWnd::Adopt(std::move(f));
+        m_app.m_pMainWnd = m_frame;
     }
 
     void OpenDialog() {
-        dialog = std::make_unique<TestDialog>();
-        ASSERT_TRUE(dialog->Create(kDialogId, frame));
-        app.PumpPending();
+        m_dialog = std::make_unique<TestDialog>();
+        ASSERT_TRUE(m_dialog->Create(kDialogId, m_frame));
+        m_app.PumpPending();
     }
 
     void TearDown() override {
-        dialog.reset();
-        if (app.IsLive(frame)) frame->DestroyWindow();
-        app.PumpPending();
+        m_dialog.reset();
+        if (m_app.IsLive(m_frame)) m_frame->DestroyWindow();
+        m_app.PumpPending();
     }
 
     template <class T>
     T* Item(int id) {
-        return DynamicDowncast<T>(dialog->GetDlgItem(id));
+        return DynamicDowncast<T>(m_dialog->GetDlgItem(id));
     }
 
-    TestApp app;
-    CHeadlessPresenter* headless = nullptr;
-    CFrameWnd* frame = nullptr;
-    std::unique_ptr<TestDialog> dialog;
+    TestApp m_app;
+    CHeadlessPresenter* m_headless = nullptr;
+    CFrameWnd* m_frame = nullptr;
+    std::unique_ptr<TestDialog> m_dialog;
 };
 
 }  // namespace fwtest

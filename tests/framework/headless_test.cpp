@@ -25,32 +25,32 @@ DialogTemplate BoxTemplate() {
 }
 
 TEST_F(FrameworkTest, EnterInAModalDialogPressesItsDefaultButton) {
-    app.Resources().AddDialog(BoxTemplate());
-    headless->QueueModalAnswer(ModalAnswer::Do([](CHeadlessPresenter& h, CDialog& d) {
+    m_app.Resources().AddDialog(BoxTemplate());
+    m_headless->QueueModalAnswer(ModalAnswer::Do([](CHeadlessPresenter& h, CDialog& d) {
         EXPECT_EQ(h.FocusedControlId(), 7);
         h.TypeText("abc");
         EXPECT_EQ(d.GetDlgItemText(7), "abc");
         h.PressKey(VK_RETURN);
     }));
-    CDialog box(300, frame);
+    CDialog box(300, m_frame);
     EXPECT_EQ(box.DoModal(), IDOK);
-    EXPECT_EQ(headless->ModalDialogTitles(), std::vector<std::string>{"Box"});
+    EXPECT_EQ(m_headless->ModalDialogTitles(), std::vector<std::string>{"Box"});
     EXPECT_EQ(box.GetTemplate().caption, "Box");
 }
 
 TEST_F(FrameworkTest, CloseBoxOfAModalDialogCancelsIt) {
-    app.Resources().AddDialog(BoxTemplate());
+    m_app.Resources().AddDialog(BoxTemplate());
     CRect placed;
-    headless->QueueModalAnswer(ModalAnswer::Do([&](CHeadlessPresenter&, CDialog& d) {
+    m_headless->QueueModalAnswer(ModalAnswer::Do([&](CHeadlessPresenter&, CDialog& d) {
         placed = d.GetWindowRect();
         InputEvent close;
         close.type = InputType::Close;
         AfxGetApp()->DispatchInput(d, close);
     }));
-    CDialog box(300, frame);
+    CDialog box(300, m_frame);
     EXPECT_EQ(box.DoModal(), IDCANCEL);
-    EXPECT_TRUE(headless->UnansweredDialogs().empty());
-    const CRect owner = frame->GetWindowRect();
+    EXPECT_TRUE(m_headless->UnansweredDialogs().empty());
+    const CRect owner = m_frame->GetWindowRect();
     EXPECT_LE(std::abs(placed.CenterPoint().x - owner.CenterPoint().x), 1);
     EXPECT_LE(std::abs(placed.CenterPoint().y - owner.CenterPoint().y), 1);
     EXPECT_EQ(placed.Size(), CSize(150, 81));
@@ -62,54 +62,54 @@ TEST_F(FrameworkTest, QueriesReadControlState) {
     Item<CScrollBar>(kBar)->SetScrollRange(2, 15000);
     Item<CScrollBar>(kBar)->SetScrollPos(2);
     Item<CButton>(kPush)->EnableWindow(false);
-    EXPECT_EQ(headless->ControlText(kList), "Pulse");
-    EXPECT_EQ(headless->ControlText(kLabel), "&Port");
-    EXPECT_EQ(headless->ListSelection(kList), 3);
-    EXPECT_EQ(headless->ListEntries(kList).size(), 4u);
-    EXPECT_EQ(headless->ScrollRange(kBar), std::make_pair(2, 15000));
-    EXPECT_EQ(headless->ScrollPos(kBar), 2);
-    EXPECT_FALSE(headless->IsControlEnabled(kPush));
-    EXPECT_FALSE(headless->IsControlVisible(kHiddenEdit));
-    EXPECT_FALSE(headless->ClickControl(kHiddenEdit));
-    EXPECT_EQ(headless->FindControl(4711), nullptr);
-    EXPECT_FALSE(headless->ChooseListEntry(kList, "Strobe"));
+    EXPECT_EQ(m_headless->ControlText(kList), "Pulse");
+    EXPECT_EQ(m_headless->ControlText(kLabel), "&Port");
+    EXPECT_EQ(m_headless->ListSelection(kList), 3);
+    EXPECT_EQ(m_headless->ListEntries(kList).size(), 4u);
+    EXPECT_EQ(m_headless->ScrollRange(kBar), std::make_pair(2, 15000));
+    EXPECT_EQ(m_headless->ScrollPos(kBar), 2);
+    EXPECT_FALSE(m_headless->IsControlEnabled(kPush));
+    EXPECT_FALSE(m_headless->IsControlVisible(kHiddenEdit));
+    EXPECT_FALSE(m_headless->ClickControl(kHiddenEdit));
+    EXPECT_EQ(m_headless->FindControl(4711), nullptr);
+    EXPECT_FALSE(m_headless->ChooseListEntry(kList, "Strobe"));
 }
 
 TEST_F(FrameworkTest, TitlesMovesAndExposesReachTheWindow) {
-    frame->SetTitle("Corvant T5150 Digital I/O (2)");
-    EXPECT_EQ(headless->Window(frame->GetNativeId())->title, "Corvant T5150 Digital I/O (2)");
+    m_frame->SetTitle("Corvant T5150 Digital I/O (2)");
+    EXPECT_EQ(m_headless->Window(m_frame->GetNativeId())->title, "Corvant T5150 Digital I/O (2)");
     InputEvent moved;
     moved.type = InputType::Moved;
     moved.point = {7, 9};
-    app.DispatchInput(*frame, moved);
-    EXPECT_EQ(frame->GetWindowRect().TopLeft(), CPoint(7, 9));
-    const int before = headless->Window(frame->GetNativeId())->presents;
+    m_app.DispatchInput(*m_frame, moved);
+    EXPECT_EQ(m_frame->GetWindowRect().TopLeft(), CPoint(7, 9));
+    const int before = m_headless->Window(m_frame->GetNativeId())->presents;
     InputEvent expose;
     expose.type = InputType::Expose;
-    app.DispatchInput(*frame, expose);
-    EXPECT_GT(headless->Window(frame->GetNativeId())->presents, before);
+    m_app.DispatchInput(*m_frame, expose);
+    EXPECT_GT(m_headless->Window(m_frame->GetNativeId())->presents, before);
 }
 
 TEST_F(FrameworkTest, WaitCursorObjectAndMessageBoxCaption) {
     {
         CWaitCursor wait;
-        EXPECT_EQ(headless->Cursor(), CursorShape::Wait);
+        EXPECT_EQ(m_headless->Cursor(), CursorShape::Wait);
     }
-    EXPECT_EQ(headless->Cursor(), CursorShape::Arrow);
-    frame->MessageBox("Self Test Passed.", "Other caption");
+    EXPECT_EQ(m_headless->Cursor(), CursorShape::Arrow);
+    m_frame->MessageBox("Self Test Passed.", "Other caption");
     AfxMessageBox("CStatObj failed conversion, fatal");
-    ASSERT_EQ(headless->MessageBoxes().size(), 2u);
-    EXPECT_EQ(headless->MessageBoxes()[0].caption, "Other caption");
-    EXPECT_EQ(headless->MessageBoxes()[1].caption, "Corvant T5150 SFP");
-    EXPECT_EQ(headless->TakeMessageBoxes().size(), 2u);
-    EXPECT_TRUE(headless->MessageBoxes().empty());
+    ASSERT_EQ(m_headless->MessageBoxes().size(), 2u);
+    EXPECT_EQ(m_headless->MessageBoxes()[0].caption, "Other caption");
+    EXPECT_EQ(m_headless->MessageBoxes()[1].caption, "Corvant T5150 SFP");
+    EXPECT_EQ(m_headless->TakeMessageBoxes().size(), 2u);
+    EXPECT_TRUE(m_headless->MessageBoxes().empty());
 }
 
 TEST_F(FrameworkTest, StringsComeFromTheResources) {
-    app.Resources().AddString(29, "The SFP is already busy doing Instrument IO.");
+    m_app.Resources().AddString(29, "The SFP is already busy doing Instrument IO.");
     EXPECT_EQ(AfxLoadString(29), "The SFP is already busy doing Instrument IO.");
     AfxMessageBox(29);
-    EXPECT_EQ(headless->MessageBoxTexts(),
+    EXPECT_EQ(m_headless->MessageBoxTexts(),
               std::vector<std::string>{"The SFP is already busy doing Instrument IO."});
 }
 
@@ -121,15 +121,15 @@ TEST_F(FrameworkTest, PostedMessagesArriveInOrderWhenIdle) {
             return 0;
         }
     } target;
-    ASSERT_TRUE(target.CreateChild(frame, 5, CRect(0, 0, 1, 1), "", WS_CHILD));
+    ASSERT_TRUE(target.CreateChild(m_frame, 5, CRect(0, 0, 1, 1), "", WS_CHILD));
     target.PostMessage(WM_USER + 1);
     target.PostMessage(WM_USER + 2);
     EXPECT_TRUE(target.got.empty());
-    app.PumpPending();
+    m_app.PumpPending();
     EXPECT_EQ(target.got, (std::vector<UINT>{WM_USER + 1, WM_USER + 2}));
     target.PostMessage(WM_USER + 3);
     target.DestroyWindow();
-    app.PumpPending();
+    m_app.PumpPending();
     EXPECT_EQ(target.got.size(), 2u);
 }
 
