@@ -9,10 +9,10 @@
 #include "framework/message_box.h"
 #include "framework/wait_cursor.h"
 #include "panels/about_dlg.h"
-#include "panels/main/main_panel_dlg.h"
 #include "panels/pan1_obj.h"
+#include "panels/panel_dlg.h"
+#include "panels/panel_registry.h"
 #include "panels/stat_obj.h"
-#include "panels/trace/trace_panel_dlg.h"
 #include "panels/trace/trace_view_wnd.h"
 #include "panels/trace_obj.h"
 #include "panels/ui_operation.h"
@@ -57,9 +57,7 @@ void CMainWnd::StartUp() {
     CSfpApp& app = *GetSfpApp();
     const CWaitCursor wait;
     app.OpenInstrument();
-    app.AddPanel(std::make_unique<CPan1Obj>());
-    app.AddPanel(std::make_unique<CStatObj>());
-    app.AddPanel(std::make_unique<CTraceObj>());
+    for (const PanelEntry& entry : PanelRegistry()) app.AddPanel(entry.makePanel());
     // One byte, replaced by the reset below.
     app.traceData.Adopt(app.AllocateTraceBytes(1), 1);
     OnReset();
@@ -91,17 +89,14 @@ void CMainWnd::OnReset() {
     auto* mainPanel = CheckPanelClass<CPan1Obj>(app.FindPanel(AfxLoadString(IDS_MAIN_PANEL)),
                                                 CPan1Obj::kCheckFailed);
     if (mainPanel == nullptr) return;
-    RunUiOperation(UiWait::duringCall, [&app, mainPanel] {
+    RunUiOperation(UiWait::duringCall, [&app] {
         app.GetInstrument().Reset();
-        if (auto* window = DynamicDowncast<CMainPanelDlg>(mainPanel->m_pWnd); window != nullptr) {
-            window->RefreshFromInstrument();
-        }
-        // The reset emptied the trace name and sized the trace anew: an open trace panel shows
-        // that as it would when opened now.
-        if (CPanel* trace = app.FindPanel(AfxLoadString(IDS_TRACE_PANEL)); trace != nullptr) {
-            if (auto* window = DynamicDowncast<CTracePanelDlg>(trace->m_pWnd); window != nullptr) {
-                window->RefreshFromInstrument();
-            }
+        // An open panel shows the reset state as it would when opened now (the trace panel an
+        // empty trace name and the trace sized anew).
+        for (const PanelEntry& entry : PanelRegistry()) {
+            const CPanel* panel = app.FindPanel(AfxLoadString(entry.nameId));
+            auto* window = DynamicDowncast<CPanelDlg>(panel != nullptr ? panel->m_pWnd : nullptr);
+            if (window != nullptr) window->RefreshFromInstrument();
         }
         if (CPanel* current = app.GetCurrentPanel();
             current != nullptr && current->m_pWnd != nullptr) {

@@ -4,6 +4,13 @@
 #include "framework/wnd.h"
 #include "panels/panel_dlg.h"
 #include "panels/panel_host.h"
+#include "panels/panel_registry.h"
+
+CWnd* CPanel::OpenPanel() {
+    const PanelEntry* entry = FindPanelEntry(this);
+    if (entry == nullptr) return nullptr;
+    return OpenPanelWindow(entry->makeWindow(*this), entry->templateId);
+}
 
 void CPanel::ClosePanel() {
     if (m_pWnd == nullptr) return;

@@ -22,9 +22,9 @@ public:
 
     // Hook with no behaviour, kept for the panels' fixed operation order.
     virtual void Spare() {}
-    // Creates and shows the panel window and makes this panel the current one. The concrete
-    // panels override it; the base has no window to open.
-    virtual CWnd* OpenPanel() { return nullptr; }
+    // Creates and shows the panel window, as the panel's registry row makes it, and makes this
+    // panel the current one. A panel with no registry row has no window to open.
+    virtual CWnd* OpenPanel();
     // Destroys the panel window, if there is one. The current panel is not changed: the next
     // OpenPanel replaces it.
     virtual void ClosePanel() final;

@@ -17,6 +17,10 @@ public:
 
     CPanel* GetOwnerPanel() const { return m_pOwner; }
 
+    // Shows again what the instrument holds, after a change made under the open panel (a
+    // System Reset). A panel that shows nothing kept from the instrument does nothing.
+    virtual void RefreshFromInstrument() {}
+
     // Resizes the main window, without moving it or changing its Z order, to an outer width
     // equal to this panel's client width and an outer height equal to this panel's client
     // height plus the main window's frame (outer height minus client height).

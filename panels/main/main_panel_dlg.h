@@ -33,7 +33,7 @@ public:
 
     // Shows every setting of the current port from the instrument's stored state. Instrument
     // failures reach the caller.
-    void RefreshFromInstrument();
+    void RefreshFromInstrument() override;
 
     // Data, direction and bit.
     void ShowDirection(short direction);

@@ -31,7 +31,7 @@ public:
 
     // Every field, the Type button and the port as the panel's start-up shows them (also after
     // a System Reset, which changes the trace state under an open panel).
-    void RefreshFromInstrument();
+    void RefreshFromInstrument() override;
 
     // Show operations: each rewrites one field from the instrument, without module I/O.
     void ShowTraceName();
