@@ -148,6 +148,14 @@ bool TraceNameStaysLocal(std::string_view traceName) {
     return traceName != "." && traceName != "..";
 }
 
+std::string TraceWriteRefusal(std::string_view traceName, std::string_view fileName) {
+    if (traceName.empty()) return kMsgSetNameFirst;
+    if (traceName[0] == '&') return "Cannot write to internal file.";
+    if (!TraceNameStaysLocal(traceName))
+        return "Cannot open File " + std::string(fileName) + " for writing.";
+    return {};
+}
+
 std::string FormatHexTraceText(std::span<const unsigned char> trace, int width) {
     if (width < 1) width = 1;
     std::string text;

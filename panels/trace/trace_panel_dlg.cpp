@@ -36,8 +36,6 @@ constexpr int kMaxFill = 255;
 constexpr int kModel5150 = 5150;
 constexpr int kPortsOf5150 = 4;
 
-constexpr const char* kMsgSetNameFirst = "Please set the Trace Name first";
-constexpr const char* kMsgWriteInternal = "Cannot write to internal file.";
 constexpr const char* kMsgUnknownOption = "& Option not recognized.";
 constexpr const char* kTitleSelectTrace = "Select Trace Name";
 constexpr const char* kNoIndex = "- - - -";
@@ -519,17 +517,9 @@ bool CTracePanelDlg::DispatchPattern(const std::string& name) {
 
 void CTracePanelDlg::WriteTraceFile() {
     const std::string name = Instrument().traceName;
-    if (name.empty()) {
-        MessageBox(kMsgSetNameFirst);
-        return;
-    }
-    if (name[0] == '&') {
-        MessageBox(kMsgWriteInternal);
-        return;
-    }
     const std::string fileName = TraceFileName(name, Instrument().traceFileType);
-    if (!TraceNameStaysLocal(name)) {
-        MessageBox(FileMessage("Cannot open File %s for writing.", fileName));
+    if (const std::string refusal = TraceWriteRefusal(name, fileName); !refusal.empty()) {
+        MessageBox(refusal);
         return;
     }
     TraceWriteResult result;
