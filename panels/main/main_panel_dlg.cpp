@@ -31,7 +31,6 @@ constexpr COLORREF kDisplayGround = RGB(64, 64, 64);
 constexpr COLORREF kGrey = RGB(192, 192, 192);
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kBlack = RGB(0, 0, 0);
-constexpr short kModel5150 = 5150;
 constexpr int kDataTextLimit = 32;
 constexpr int kBitTextLimit = 2;
 constexpr double kInitialDelay = 2e-6;
@@ -70,10 +69,7 @@ CScrollBar* CMainPanelDlg::BitSpin() const { return GetDlgItemAs<CScrollBar>(IDC
 CScrollBar* CMainPanelDlg::DelaySpin() const { return GetDlgItemAs<CScrollBar>(IDC_DELAY_SPIN); }
 
 int CMainPanelDlg::MaxBitOfCurrentPort() const {
-    const CInstrument& in = Instrument();
-    const int port = in.currentPort;
-    const int w = (port >= 0 && port < kPortCount) ? in.width[port] : 1;
-    return 8 * std::max(w, 1) - 1;
+    return Instrument().MaxBit();
 }
 
 void CMainPanelDlg::SetBitSpinRange(int max) {
@@ -238,10 +234,8 @@ bool CMainPanelDlg::OnInitDialog() {
     UseCondensedLabels();
 
     CInstrument& in = Instrument();
-    if (in.GetModelNumber() == kModel5150) {
-        if (CComboBox* ports = PortList()) {
-            for (int i = 11; i >= 4; --i) ports->DeleteString(i);
-        }
+    if (CComboBox* ports = PortList()) {
+        for (int i = kPortCount - 1; i >= in.Traits().ports; --i) ports->DeleteString(i);
     }
     if (CEdit* edit = DataEdit()) edit->SetLimitText(kDataTextLimit);
 
@@ -339,7 +333,7 @@ void CMainPanelDlg::OnPortChanged() {
     CComboBox* ports = PortList();
     if (ports == nullptr || ports->GetCurSel() < 0) return;
     CInstrument& in = Instrument();
-    in.currentPort = static_cast<short>(ports->GetCurSel());
+    in.SelectPort(ports->GetCurSel());
     RunUiOperation(UiWait::none, [this, &in] {
         ShowDirection(in.GetPortDirection(0));
         ShowDataPolarity(in.GetDataPolarity(0));
@@ -378,7 +372,7 @@ void CMainPanelDlg::OnWidthChanged() {
     const std::size_t port = static_cast<std::size_t>(std::clamp<int>(in.currentPort, 0, kPortCount - 1));
     const short w = WidthOfIndex(list->GetCurSel());
     const bool widened = w > in.width[port];
-    in.width[port] = w;
+    in.SetPortWidth(w);
     RunUiOperation(UiWait::none, [&] {
         if (widened) {
             in.SetDataPolarity(in.GetDataPolarity(0));
@@ -408,8 +402,8 @@ void CMainPanelDlg::ShowDataArea(short direction) {
     const bool write = direction != 0;
     if (edit) edit->ShowWindow(write ? SW_SHOW : SW_HIDE);
     if (readingsButton) readingsButton->ShowWindow(write ? SW_HIDE : SW_SHOW);
-    // Write shows what the module holds where it can say (any model but 5150).
-    ShowData(write && Instrument().GetModelNumber() != kModel5150 ? 1 : 0);
+    // Write shows what the module holds where the model can say.
+    ShowData(write && Instrument().Traits().answersQueries ? 1 : 0);
 }
 
 void CMainPanelDlg::ShowData(int refresh) {
@@ -438,7 +432,7 @@ void CMainPanelDlg::SetBitNumber(int bit) {
             edit->SetWindowText(text);
         }
     }
-    Instrument().currentBit = static_cast<short>(bit);
+    Instrument().SelectBit(bit);
     if (CScrollBar* spin = BitSpin()) spin->SetScrollPos(bit, true);
     ShowBit(0);
 }
@@ -456,7 +450,7 @@ void CMainPanelDlg::CommitBitNumber() {
     CEdit* edit = BitEdit();
     if (edit == nullptr) return;
     const int a = ScanBitDigits(edit->GetWindowText(), MaxBitOfCurrentPort()).value;
-    Instrument().currentBit = static_cast<short>(a);
+    Instrument().SelectBit(a);
     if (CScrollBar* spin = BitSpin()) spin->SetScrollPos(a, true);
     ShowBit(0);
 }

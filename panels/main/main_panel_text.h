@@ -11,8 +11,8 @@
 // known; the whole name when it has no "::INST" past its fourth character.
 std::string AddressBoxText(std::string_view resourceName, int slot);
 
-// Highest index of the width list (0..4 for 1, 2, 4, 8, 12 bytes) that a port may take; model
-// 5150 stops at 4 bytes.
+// Highest index of the width list (0..4 for 1, 2, 4, 8, 12 bytes) that a port may take under
+// the model's rules (SModelTraits::WidestGroupAt).
 int MaxWidthIndex(int port, int model);
 
 // 1, 2, 4, 8 or 12 bytes for the width list index 0..4; anything else gives 1.

@@ -32,9 +32,7 @@ constexpr int kRowIndexIds[2] = {IDC_ROW2_INDEX, IDC_ROW3_INDEX};
 
 // Index scroll positions are kept within this range; longer traces are scaled onto it.
 constexpr int kIndexBarMax = 32767;
-constexpr int kMaxFill = 255;
-constexpr int kModel5150 = 5150;
-constexpr int kPortsOf5150 = 4;
+constexpr int kMaxFill = kTraceFillMax;
 
 constexpr const char* kMsgUnknownOption = "& Option not recognized.";
 constexpr const char* kTitleSelectTrace = "Select Trace Name";
@@ -180,10 +178,8 @@ bool CTracePanelDlg::OnInitDialog() {
     OnCommandId(IDC_READ_FILE, [this] { ReadTraceFile(); });
     OnCommandId(IDC_WRITE_FILE, [this] { WriteTraceFile(); });
 
-    if (Instrument().GetModelNumber() == kModel5150) {
-        if (auto* port = GetDlgItemAs<CComboBox>(IDC_TRACE_PORT)) {
-            for (int i = port->GetCount() - 1; i >= kPortsOf5150; --i) port->DeleteString(i);
-        }
+    if (auto* port = GetDlgItemAs<CComboBox>(IDC_TRACE_PORT)) {
+        for (int i = port->GetCount() - 1; i >= Instrument().Traits().ports; --i) port->DeleteString(i);
     }
     RefreshFromInstrument();
     return true;
@@ -239,8 +235,8 @@ void CTracePanelDlg::ShowTraceSize() {
 
 void CTracePanelDlg::ShowTraceFill() {
     CInstrument& inst = Instrument();
-    const short fill = static_cast<short>(std::clamp<int>(inst.traceFill, 0, kMaxFill));
-    if (fill != inst.traceFill) inst.traceFill = fill;
+    inst.SetTraceFill(inst.traceFill);
+    const short fill = inst.traceFill;
     SetDlgItemText(IDC_TRACE_FILL, Format("%d", fill));
     if (auto* bar = GetDlgItemAs<CScrollBar>(IDC_TRACE_FILL_SPIN)) bar->SetScrollPos(fill);
 }
@@ -353,13 +349,13 @@ void CTracePanelDlg::CommitTraceSize() {
 
 void CTracePanelDlg::CommitTraceFill() {
     const int fill = CInstrument::ParseDecimal(DigitsOf(GetDlgItemText(IDC_TRACE_FILL), 4));
-    Instrument().traceFill = static_cast<short>(fill);
+    Instrument().SetTraceFill(fill);
     ShowTraceFill();
 }
 
 void CTracePanelDlg::CommitIndex() {
-    Instrument().traceIndex =
-        CommitTraceIndex(GetDlgItemText(IDC_TRACE_INDEX), EntryWidth(), TraceSize());
+    Instrument().SetTraceIndex(
+        CommitTraceIndex(GetDlgItemText(IDC_TRACE_INDEX), EntryWidth(), TraceSize()));
     ShowIndex();
     ShowRows();
 }
@@ -402,7 +398,7 @@ void CTracePanelDlg::OnLButtonDblClk(UINT flags, CPoint point) {
 }
 
 void CTracePanelDlg::OnTypeButton() {
-    Instrument().traceFileType = static_cast<short>(m_fileType->GetState());
+    Instrument().SetTraceFileType(m_fileType->GetState());
 }
 
 // ---- Port and entry window --------------------------------------------------------------
@@ -410,7 +406,7 @@ void CTracePanelDlg::OnTypeButton() {
 void CTracePanelDlg::OnPortChanged() {
     auto* port = GetDlgItemAs<CComboBox>(IDC_TRACE_PORT);
     if (port == nullptr || port->GetCurSel() < 0) return;
-    Instrument().currentPort = static_cast<short>(port->GetCurSel());
+    Instrument().SelectPort(port->GetCurSel());
     SetRowTextLimits();
     short direction = 0;
     RunUiOperation(UiWait::duringCall, [&] { direction = Instrument().GetPortDirection(0); });
@@ -419,8 +415,8 @@ void CTracePanelDlg::OnPortChanged() {
 }
 
 void CTracePanelDlg::MoveIndex(int delta) {
-    Instrument().traceIndex =
-        MoveTraceIndex(Instrument().traceIndex, delta, EntryWidth(), TraceSize());
+    Instrument().SetTraceIndex(
+        MoveTraceIndex(Instrument().traceIndex, delta, EntryWidth(), TraceSize()));
     ShowIndex();
     ShowRows();
 }
@@ -460,7 +456,7 @@ void CTracePanelDlg::OnFillScroll(UINT code) {
         return;
     }
     bar->SetScrollPos(position);
-    Instrument().traceFill = static_cast<short>(position);
+    Instrument().SetTraceFill(position);
     ShowTraceFill();
 }
 
