@@ -71,3 +71,8 @@ BitDigits ScanBitDigits(std::string_view typed, int max) {
     if (out.text.empty()) out.text = "0";
     return out;
 }
+
+std::string DigitText(int v) {
+    if (v < 0 || v > 9) return "*";
+    return std::string(1, static_cast<char>('0' + v));
+}

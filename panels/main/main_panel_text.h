@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-// Text rules of the main panel that need no window: the address box, the width list and the
-// filtering of typed bit numbers.
+// Text rules of the main panel that need no window: the address box, the width list, the
+// filtering of typed bit numbers and the bit and flag displays.
 
 // The address box: the resource name up to its "::INST", after "Slot: n - " when the slot is
 // known; the whole name when it has no "::INST" past its fourth character.
@@ -33,3 +33,8 @@ struct BitDigits {
     int value = 0;     // their value, 0 when none
 };
 BitDigits ScanBitDigits(std::string_view typed, int max);
+
+// A line or bit value as one character: its digit, or "*" when it is not known. A value that
+// is no single digit (a garbled reply) counts as not known rather than showing a stray
+// character.
+std::string DigitText(int v);
