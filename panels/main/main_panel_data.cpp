@@ -1,7 +1,5 @@
 // The main panel's data area: direction, the port data (read, written, shown) and the current
 // bit.
-#include "panels/main/main_panel_dlg.h"
-
 #include <algorithm>
 #include <string>
 
@@ -10,6 +8,7 @@
 #include "framework/wait_cursor.h"
 #include "instrument/instrument.h"
 #include "panels/display_button.h"
+#include "panels/main/main_panel_dlg.h"
 #include "panels/main/main_panel_text.h"
 #include "panels/toggle_button.h"
 #include "panels/ui_operation.h"
@@ -74,7 +73,9 @@ void CMainPanelDlg::CommitBitNumber() {
     ShowBit(0);
 }
 
-void CMainPanelDlg::OnBitEditLostFocus() { SetBitNumber(Instrument().currentBit); }
+void CMainPanelDlg::OnBitEditLostFocus() {
+    SetBitNumber(Instrument().currentBit);
+}
 
 void CMainPanelDlg::OnModeClicked() {
     if (AltHeld()) {

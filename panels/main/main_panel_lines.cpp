@@ -1,7 +1,5 @@
 // The main panel's line settings: data, flag and control polarities, the control line, the
 // flag, the handshake mode and the handshake delay.
-#include "panels/main/main_panel_dlg.h"
-
 #include <algorithm>
 #include <string>
 
@@ -11,6 +9,7 @@
 #include "instrument/instrument.h"
 #include "panels/display_button.h"
 #include "panels/main/handshake_delay.h"
+#include "panels/main/main_panel_dlg.h"
 #include "panels/main/main_panel_text.h"
 #include "panels/main/unit_field.h"
 #include "panels/toggle_button.h"
@@ -128,13 +127,14 @@ void CMainPanelDlg::OnHandshakeChanged() {
 
 void CMainPanelDlg::OnHandshakeDropDown() {
     if (!AltHeld()) return;
-    RunUiOperation(UiWait::throughReport,
-                   [this] { ShowHandshake(Instrument().GetHandshake(1)); });
+    RunUiOperation(UiWait::throughReport, [this] { ShowHandshake(Instrument().GetHandshake(1)); });
 }
 
 // ---- Handshake delay ------------------------------------------------------------------------
 
-double CMainPanelDlg::QuantizeDelay(double seconds) { return ::QuantizeDelay(seconds); }
+double CMainPanelDlg::QuantizeDelay(double seconds) {
+    return ::QuantizeDelay(seconds);
+}
 
 void CMainPanelDlg::ShowDelay(int refresh) {
     const double x = Instrument().GetHandshakeDelay(refresh);
@@ -143,7 +143,8 @@ void CMainPanelDlg::ShowDelay(int refresh) {
 }
 
 void CMainPanelDlg::ShowDelaySpin(double seconds) {
-    DelaySpin().SetScrollPos(static_cast<int>(std::min(DelaySpinPosition(seconds), kMaxDelaySpin)), true);
+    DelaySpin().SetScrollPos(static_cast<int>(std::min(DelaySpinPosition(seconds), kMaxDelaySpin)),
+                             true);
 }
 
 void CMainPanelDlg::CommitDelay() {

@@ -1,7 +1,5 @@
 // The trace panel's entry window: the port, the Index field and its bar, the three data rows,
 // insert and delete.
-#include "panels/trace/trace_panel_dlg.h"
-
 #include <vector>
 
 #include "framework/combo_box.h"
@@ -9,6 +7,7 @@
 #include "framework/scroll_bar.h"
 #include "instrument/instrument.h"
 #include "panels/display_button.h"
+#include "panels/trace/trace_panel_dlg.h"
 #include "panels/trace/trace_panel_parts.h"
 #include "panels/ui_operation.h"
 #include "resources/resource_ids.h"
@@ -68,8 +67,8 @@ void CTracePanelDlg::ShowIndex() {
     int pos = index;
     if (index >= size || size > kIndexBarMax + 1) {
         // Scaled onto the bar; a 1-byte trace has nothing to scale.
-        pos = size > 1 ? static_cast<int>(static_cast<double>(index) * kIndexBarMax / (size - 1))
-                       : 0;
+        pos =
+            size > 1 ? static_cast<int>(static_cast<double>(index) * kIndexBarMax / (size - 1)) : 0;
     }
     IndexBar().SetScrollPos(pos);
     for (int k = 0; k < 2; ++k) {
@@ -111,7 +110,8 @@ void CTracePanelDlg::CommitRow(int row) {
     if (row < 0 || row > 2) return;
     const int b = RowBytes(EntryWidth());
     const auto bytes = ParseRowBytes(GetDlgItemText(kRowHexIds[row]), b);
-    for (int j = 0; j < b; ++j) Instrument().SetTraceByte(bytes[static_cast<std::size_t>(j)], row * b + j);
+    for (int j = 0; j < b; ++j)
+        Instrument().SetTraceByte(bytes[static_cast<std::size_t>(j)], row * b + j);
     ShowRow(row);
 }
 

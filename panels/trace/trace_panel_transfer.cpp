@@ -1,7 +1,5 @@
 // The trace panel's transfers: the internal patterns, Read File and Write File, the instrument
 // buttons and the catalogue list.
-#include "panels/trace/trace_panel_dlg.h"
-
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -12,6 +10,7 @@
 #include "panels/trace/fill_patterns.h"
 #include "panels/trace/select_trace_name_dlg.h"
 #include "panels/trace/trace_file.h"
+#include "panels/trace/trace_panel_dlg.h"
 #include "panels/ui_operation.h"
 #include "resources/resource_ids.h"
 
@@ -47,8 +46,9 @@ void CTracePanelDlg::FillTriangle() {
 
 bool CTracePanelDlg::DispatchPattern(const std::string& name) {
     std::string upper = name;
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](unsigned char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c); });
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) {
+        return static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    });
     if (upper == "&WALKONE") {
         FillWalkOne();
     } else if (upper == "&RAMP") {
@@ -74,10 +74,9 @@ void CTracePanelDlg::WriteTraceFile() {
     {
         CWaitCursor wait;
         const std::span<const unsigned char> bytes = TraceBytes();
-        const std::string contents =
-            Instrument().traceFileType != kTraceFileBinary
-                ? FormatHexTraceText(bytes, EntryWidth())
-                : std::string(bytes.begin(), bytes.end());
+        const std::string contents = Instrument().traceFileType != kTraceFileBinary
+                                         ? FormatHexTraceText(bytes, EntryWidth())
+                                         : std::string(bytes.begin(), bytes.end());
         result = WriteTraceFileContents(fileName, contents);
     }
     if (result == TraceWriteResult::cannotOpen) {
