@@ -6,6 +6,7 @@
 #include "app/error_report.h"
 #include "app/main_wnd.h"
 #include "framework/message_box.h"
+#include "instrument/model_traits.h"
 #include "instrument/select_instrument_dlg.h"
 #include "resources/dialog_templates.h"
 #include "resources/resource_ids.h"
@@ -35,7 +36,7 @@ bool CSfpApp::InitInstance() {
     std::signal(SIGXFSZ, SIG_IGN);
     SetDialogBkColor(RGB(192, 192, 192), RGB(0, 0, 0));
     m_strCommandLine = CommandLine();
-    m_nModel = 5150;
+    m_nModel = kModuleModel;
 
     const CSize desktop =
         GetPresenter() != nullptr ? GetPresenter()->GetDesktopSize() : CSize(1024, 768);

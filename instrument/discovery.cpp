@@ -297,12 +297,12 @@ void CInstrumentDiscovery::CheckModel(CInstrument& instrument) {
     SModuleRecord& record = m_site.GetModuleRecord();
     record.modelCode = static_cast<unsigned short>(record.modelCode & 0xFFFu);
     if (record.modelCode != 0) {
-        record.model = 5150;
+        record.model = kModuleModel;
         return;
     }
     // A plain GPIB device has no model code: it counts as the module only when it answers the
     // error query. The error query does not raise; a failure shows in the last status.
-    record.model = 0;
+    record.model = kUnconfirmedModel;
     const auto drain = [&instrument] {
         int code = 1;
         for (int entry = 0; code != 0 && entry < kModelCheckDrainLimit; ++entry) {
@@ -319,7 +319,7 @@ void CInstrumentDiscovery::CheckModel(CInstrument& instrument) {
         answered = false;
     }
     if (answered) {
-        record.model = 5150;
+        record.model = kModuleModel;
         return;
     }
     instrument.DeviceClear();

@@ -17,7 +17,7 @@ struct SModuleRecord {
     int slot = 0;
     int logicalAddress = 0;
     std::string resourceName;
-    short model = 5150;
+    short model = kModuleModel;
     unsigned short intfType = 0;
     unsigned short modelCode = 0;
     std::uint32_t panelColour = 0x404040;  // COLORREF 0x00BBGGRR

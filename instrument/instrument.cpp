@@ -160,6 +160,35 @@ void CInstrument::ResetState() {
     handshakeDelay.fill(2e-6);
 }
 
+void CInstrument::SelectPort(int port) {
+    if (IsPort(port)) currentPort = static_cast<short>(port);
+}
+
+int CInstrument::MaxBit() const {
+    const int w = IsPort(currentPort) ? width[currentPort] : 1;
+    return 8 * std::max(w, 1) - 1;
+}
+
+void CInstrument::SelectBit(int bit) {
+    currentBit = static_cast<short>(std::clamp(bit, 0, MaxBit()));
+}
+
+bool CInstrument::SetPortWidth(int bytes) {
+    if (!IsPort(currentPort) || !Traits().OffersWidth(currentPort, bytes)) return false;
+    width[currentPort] = static_cast<short>(bytes);
+    return true;
+}
+
+void CInstrument::SetTraceFill(int fill) {
+    traceFill = static_cast<short>(std::clamp(fill, 0, kTraceFillMax));
+}
+
+void CInstrument::SetTraceIndex(int index) { traceIndex = std::max(index, 0); }
+
+void CInstrument::SetTraceFileType(int type) {
+    traceFileType = static_cast<short>(type != 0 ? 1 : 0);
+}
+
 int CInstrument::GroupLength(int start) const {
     if (!IsPort(start)) return 0;
     const int w = width[start];

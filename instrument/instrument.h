@@ -6,15 +6,15 @@
 
 #include "framework/user_exception.h"
 #include "instrument/instrument_host.h"
+#include "instrument/model_traits.h"
 #include "instrument/trace_buffer.h"
-
-// Number of byte-wide ports of the module (0..11).
-inline constexpr int kPortCount = 12;
 // Longest trace name kept in traceName (the buffer is char[16]).
 inline constexpr int kTraceNameMax = 12;
 // Trace sizes accepted by ClampTraceSize.
 inline constexpr int kTraceSizeMin = 1;
 inline constexpr int kTraceSizeMax = 32000;
+// Highest fill value kept in traceFill (a byte).
+inline constexpr int kTraceFillMax = 255;
 // The caller buffer sizes the interface was designed with; the text operations here use std::string and keep
 // their results within these lengths (including the terminator of the original buffers).
 inline constexpr int kSelfTestResultSize = 264;
@@ -181,6 +181,29 @@ public:
     // traceName = "".
     void ClearTraceName() { traceName[0] = '\0'; }
 
+    // ---- Model and selection ----------------------------------------------------------------
+    // The panels change the selection and the settings they own through these, never by writing
+    // the fields, so that each field's range rule holds in one place.
+
+    // The rules of the application's model (GetModelNumber).
+    const SModelTraits& Traits() { return ModelTraitsOf(GetModelNumber()); }
+    // currentPort = port; a number that names none of the 12 ports leaves the selection as it is.
+    void SelectPort(int port);
+    // Highest bit number of the current port's group: 8 x its width - 1 (a width below 1, or no
+    // current port, counts as 1 byte).
+    int MaxBit() const;
+    // currentBit = bit kept within 0 .. MaxBit().
+    void SelectBit(int bit);
+    // Stores `bytes` as the width of the current port when the model offers such a group there
+    // (SModelTraits::OffersWidth); returns whether it did.
+    bool SetPortWidth(int bytes);
+    // traceFill = fill kept within 0..255.
+    void SetTraceFill(int fill);
+    // traceIndex = index, or 0 for a negative index.
+    void SetTraceIndex(int index);
+    // traceFileType = 0 (binary) for 0, 1 (ASCII-hex) for any other type.
+    void SetTraceFileType(int type);
+
     // The application side (trace buffer, message box, discovery results).
     CInstrumentHost& Host() const { return *host_; }
     CTraceBuffer& TraceData() const { return host_->GetTraceBuffer(); }
@@ -205,7 +228,7 @@ public:
     PortDoubles handshakeDelay{};  // seconds
     char traceName[16] = {};       // upper case, NUL-terminated, at most 12 characters
     int traceSize = 1;             // 1..32000
-    short traceFill = 0;           // 0..255
+    short traceFill = 0;           // 0..255 (kTraceFillMax)
     int traceIndex = 0;            // first trace byte shown by the trace panel
     short traceFileType = 0;       // 0 binary, nonzero ASCII-hex
     short detectionSuspended = 0;  // live only; ResetState leaves it

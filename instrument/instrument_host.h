@@ -28,8 +28,8 @@ public:
     // Shows `text` in a message box with an OK button and returns when it is dismissed.
     virtual void MessageBox(const std::string& text) = 0;
 
-    // The application's model identifier m_nModel (5150, or 0 after CheckModel); every
-    // instrument answers GetModelNumber (slot 18) with it.
+    // The application's model identifier m_nModel (kModuleModel, or kUnconfirmedModel after
+    // CheckModel; see model_traits.h); every instrument answers GetModelNumber (slot 18) with it.
     virtual short GetInstrumentModel() const = 0;
 
     // What discovery stored about the opened module (CSfpApp::GetInstrumentSlot and friends,

@@ -101,7 +101,7 @@ private:
     // and throws, so that no operation indexes the shadow state outside its ports.
     int Port();
 
-    bool QueriesModule() { return GetModelNumber() != 5150; }
+    bool QueriesModule() { return Traits().answersQueries; }
     const SDriverEntryPoints& Entry() const { return driverLibrary->Entries(); }
 
     // Calls the entry point `fn`, a member of Entry(), or reports an operation the library does

@@ -39,8 +39,8 @@ bool CSharedLibrary::Load(const std::string& name) {
     dlerror();
     m_handle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (m_handle == nullptr) {
-        const char* reason = dlerror();
-        m_lastError = reason != nullptr ? reason : "cannot load " + name;
+        const char* loadError = dlerror();
+        m_lastError = loadError != nullptr ? loadError : "cannot load " + name;
         return false;
     }
     return true;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <stdexcept>
+#include <string>
+
 #include "framework/dialog.h"
 #include "framework/font.h"
 
@@ -32,6 +35,16 @@ public:
     void UseCondensedLabels();
 
 protected:
+    // The template's control `id`, of class T. The template's controls exist from the window's
+    // creation to its destruction, so a panel binds them once in OnInitDialog; a control the
+    // template lacks is a fault of the template and throws.
+    template <class T>
+    T& Control(int id) const {
+        if (T* control = GetDlgItemAs<T>(id)) return *control;
+        throw std::logic_error("the panel template has no control " + std::to_string(id) +
+                               " of the class the panel expects");
+    }
+
     // Enter: nothing (a panel overrides it to route Enter by the focused control).
     void OnOK() override {}
     // Escape: nothing; a panel never closes itself.

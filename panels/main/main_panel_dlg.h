@@ -22,7 +22,9 @@ class CUnitField;
 // The main panel window (template 103): port, direction, width, data and bit of the current
 // port group, its polarities, control line, flag line, handshake mode and handshake delay.
 // It keeps no port state of its own: everything it shows comes from the instrument, which it
-// fetches from the application on every use.
+// fetches from the application on every use. Set-up, message routing, port and width are in
+// main_panel_dlg.cpp, the data area in main_panel_data.cpp, the line settings and the handshake
+// delay in main_panel_lines.cpp.
 class CMainPanelDlg : public CPanelDlg {
     DECLARE_DYNAMIC(CMainPanelDlg, CPanelDlg)
 
@@ -105,13 +107,16 @@ private:
     void SetBitSpinRange(int max);
     int MaxBitOfCurrentPort() const;
 
-    CComboBox* PortList() const;
-    CComboBox* WidthList() const;
-    CComboBox* HandshakeList() const;
-    CEdit* BitEdit() const;
-    CEdit* DataEdit() const;
-    CScrollBar* BitSpin() const;
-    CScrollBar* DelaySpin() const;
+    void ShowDelaySpin(double seconds);
+
+    // The template's controls the panel works with; they exist as long as the window does.
+    CComboBox& PortList() const;
+    CComboBox& WidthList() const;
+    CComboBox& HandshakeList() const;
+    CEdit& BitEdit() const;
+    CEdit& DataEdit() const;
+    CScrollBar& BitSpin() const;
+    CScrollBar& DelaySpin() const;
 
     CPan1Obj* owner;  // not owned
     std::unique_ptr<CFrameStatic> titleBand;

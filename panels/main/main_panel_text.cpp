@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "instrument/model_traits.h"
+
 std::string AddressBoxText(std::string_view resourceName, int slot) {
     const std::size_t n = resourceName.find("::INST");
     if (n == std::string_view::npos || n <= 4) return std::string(resourceName);
@@ -11,16 +13,7 @@ std::string AddressBoxText(std::string_view resourceName, int slot) {
 }
 
 int MaxWidthIndex(int port, int model) {
-    const int maxIndex = model == 5150 ? 2 : 4;
-    switch (port) {
-    case 0: return maxIndex;
-    case 4:
-    case 8: return maxIndex < 2 ? maxIndex : 2;
-    case 2:
-    case 6:
-    case 10: return 1;
-    default: return 0;
-    }
+    return IndexOfWidth(ModelTraitsOf(model).WidestGroupAt(port));
 }
 
 short WidthOfIndex(int index) {
@@ -77,4 +70,9 @@ BitDigits ScanBitDigits(std::string_view typed, int max) {
     }
     if (out.text.empty()) out.text = "0";
     return out;
+}
+
+std::string DigitText(int v) {
+    if (v < 0 || v > 9) return "*";
+    return std::string(1, static_cast<char>('0' + v));
 }

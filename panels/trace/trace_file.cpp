@@ -14,25 +14,25 @@ namespace {
 // Owns one POSIX file descriptor.
 class CFileDescriptor {
 public:
-    explicit CFileDescriptor(int fd) : fd_(fd) {}
+    explicit CFileDescriptor(int fd) : m_fd(fd) {}
     CFileDescriptor(const CFileDescriptor&) = delete;
     CFileDescriptor& operator=(const CFileDescriptor&) = delete;
-    CFileDescriptor(CFileDescriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    CFileDescriptor(CFileDescriptor&& other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }
     CFileDescriptor& operator=(CFileDescriptor&&) = delete;
     ~CFileDescriptor() { Close(); }
 
-    int Get() const { return fd_; }
-    bool Valid() const { return fd_ >= 0; }
+    int Get() const { return m_fd; }
+    bool Valid() const { return m_fd >= 0; }
     // Closes now and tells whether the close succeeded (a deferred write error shows up here).
     bool Close() {
-        if (fd_ < 0) return true;
-        const int rc = ::close(fd_);
-        fd_ = -1;
+        if (m_fd < 0) return true;
+        const int rc = ::close(m_fd);
+        m_fd = -1;
         return rc == 0;
     }
 
 private:
-    int fd_;
+    int m_fd;
 };
 
 // Opens a regular file for reading; refuses directories, devices and pipes, which would give
@@ -146,6 +146,14 @@ std::string TraceFileName(std::string_view traceName, short fileType) {
 bool TraceNameStaysLocal(std::string_view traceName) {
     if (traceName.find('/') != std::string_view::npos) return false;
     return traceName != "." && traceName != "..";
+}
+
+std::string TraceWriteRefusal(std::string_view traceName, std::string_view fileName) {
+    if (traceName.empty()) return kMsgSetNameFirst;
+    if (traceName[0] == '&') return "Cannot write to internal file.";
+    if (!TraceNameStaysLocal(traceName))
+        return "Cannot open File " + std::string(fileName) + " for writing.";
+    return {};
 }
 
 std::string FormatHexTraceText(std::span<const unsigned char> trace, int width) {

@@ -20,6 +20,14 @@ std::string TraceFileName(std::string_view traceName, short fileType);
 // Such names, which may come from the module's catalogue, are never used as file names.
 bool TraceNameStaysLocal(std::string_view traceName);
 
+// The message shown when a file operation finds no trace name.
+constexpr const char* kMsgSetNameFirst = "Please set the Trace Name first";
+
+// The message that refuses to save the trace `traceName` as the file `fileName`, or empty when
+// it may be saved: the trace needs a name, an internal ("&...") trace is never written, and the
+// name must keep the file in the current directory.
+std::string TraceWriteRefusal(std::string_view traceName, std::string_view fileName);
+
 // The ASCII-Hex text of a trace with entries of `width` bytes; a partial last entry makes a
 // shorter last line.
 std::string FormatHexTraceText(std::span<const unsigned char> trace, int width);

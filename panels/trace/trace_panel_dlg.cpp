@@ -1,8 +1,7 @@
 #include "panels/trace/trace_panel_dlg.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <vector>
+#include <string>
 
 #include "framework/combo_box.h"
 #include "framework/dc.h"
@@ -17,42 +16,18 @@
 #include "panels/palette_colour.h"
 #include "panels/panel_host.h"
 #include "panels/toggle_button.h"
-#include "panels/trace/fill_patterns.h"
-#include "panels/trace/select_trace_name_dlg.h"
-#include "panels/trace/trace_file.h"
+#include "panels/trace/trace_panel_parts.h"
 #include "panels/trace_obj.h"
 #include "panels/ui_operation.h"
 #include "resources/resource_ids.h"
 
+using namespace trace_panel;
+
 namespace {
 
-constexpr int kRowHexIds[3] = {IDC_ROW1_HEX, IDC_ROW2_HEX, IDC_ROW3_HEX};
 constexpr int kRowCharIds[3] = {IDC_ROW1_CHR, IDC_ROW2_CHR, IDC_ROW3_CHR};
 constexpr int kRowIndexIds[2] = {IDC_ROW2_INDEX, IDC_ROW3_INDEX};
-
-// Index scroll positions are kept within this range; longer traces are scaled onto it.
-constexpr int kIndexBarMax = 32767;
-constexpr int kMaxFill = 255;
-constexpr int kModel5150 = 5150;
-constexpr int kPortsOf5150 = 4;
-
-constexpr const char* kMsgSetNameFirst = "Please set the Trace Name first";
-constexpr const char* kMsgWriteInternal = "Cannot write to internal file.";
-constexpr const char* kMsgUnknownOption = "& Option not recognized.";
-constexpr const char* kTitleSelectTrace = "Select Trace Name";
-constexpr const char* kNoIndex = "- - - -";
-
-std::string Format(const char* format, long value) {
-    char text[32];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
-
-std::string FileMessage(const char* format, const std::string& fileName) {
-    std::string text(format);
-    text.replace(text.find("%s"), 2, fileName);
-    return text;
-}
+constexpr int kMaxFill = kTraceFillMax;
 
 // The decimal digits of a field's text, at most `limit` of them.
 std::string DigitsOf(const std::string& text, std::size_t limit) {
@@ -78,11 +53,6 @@ private:
     bool& m_flag;
 };
 
-bool IsUpCode(UINT code) { return code == SB_LINEUP || code == SB_PAGEUP || code == SB_TOP; }
-bool IsDownCode(UINT code) {
-    return code == SB_LINEDOWN || code == SB_PAGEDOWN || code == SB_BOTTOM;
-}
-
 }  // namespace
 
 CTracePanelDlg::CTracePanelDlg(CTraceObj* owner) : CPanelDlg(owner, IDD_TRACE_PANEL) {}
@@ -90,6 +60,10 @@ CTracePanelDlg::CTracePanelDlg(CTraceObj* owner) : CPanelDlg(owner, IDD_TRACE_PA
 CTracePanelDlg::~CTracePanelDlg() = default;
 
 CInstrument& CTracePanelDlg::Instrument() const { return GetInstrument(); }
+
+CComboBox& CTracePanelDlg::PortList() const { return Control<CComboBox>(IDC_TRACE_PORT); }
+CScrollBar& CTracePanelDlg::FillBar() const { return Control<CScrollBar>(IDC_TRACE_FILL_SPIN); }
+CScrollBar& CTracePanelDlg::IndexBar() const { return Control<CScrollBar>(IDC_TRACE_INDEX_SPIN); }
 
 int CTracePanelDlg::EntryWidth() const {
     const CInstrument& inst = Instrument();
@@ -113,15 +87,25 @@ bool CTracePanelDlg::OnInitDialog() {
     CPanelDlg::OnInitDialog();
     UseCondensedLabels();
 
+    AttachWidgets();
+    WireNotifications();
+    for (int i = PortList().GetCount() - 1; i >= Instrument().Traits().ports; --i) {
+        PortList().DeleteString(i);
+    }
+    RefreshFromInstrument();
+    return true;
+}
+
+void CTracePanelDlg::AttachWidgets() {
     m_title = std::make_unique<CFrameStatic>(PaletteColour(8), PaletteColour(1), PaletteColour(2),
                                              PaletteColour(3));
     m_title->SubclassDlgItem(IDC_TRACE_TITLE, this);
     m_title->SetText(AfxLoadString(IDS_TRACE_PANEL));
 
-    if (auto* name = GetDlgItemAs<CEdit>(IDC_TRACE_NAME)) name->SetLimitText(kTraceNameMax);
-    if (auto* size = GetDlgItemAs<CEdit>(IDC_TRACE_SIZE)) size->SetLimitText(8);
-    if (auto* index = GetDlgItemAs<CEdit>(IDC_TRACE_INDEX)) index->SetLimitText(8);
-    if (auto* fill = GetDlgItemAs<CEdit>(IDC_TRACE_FILL)) fill->SetLimitText(3);
+    Control<CEdit>(IDC_TRACE_NAME).SetLimitText(kTraceNameMax);
+    Control<CEdit>(IDC_TRACE_SIZE).SetLimitText(8);
+    Control<CEdit>(IDC_TRACE_INDEX).SetLimitText(8);
+    Control<CEdit>(IDC_TRACE_FILL).SetLimitText(3);
 
     for (int r = 0; r < 3; ++r) {
         m_rowChars[r] = std::make_unique<CDisplayButton>(PaletteColour(4), PaletteColour(0),
@@ -136,10 +120,10 @@ bool CTracePanelDlg::OnInitDialog() {
     m_fileType = std::make_unique<CToggleButton>(IDS_BINARY, IDS_ASCII_HEX);
     m_fileType->SubclassDlgItem(IDC_FILE_TYPE, this);
 
-    if (auto* fillBar = GetDlgItemAs<CScrollBar>(IDC_TRACE_FILL_SPIN)) {
-        fillBar->SetScrollRange(0, kMaxFill);
-    }
+    FillBar().SetScrollRange(0, kMaxFill);
+}
 
+void CTracePanelDlg::WireNotifications() {
     OnNotify(IDC_TRACE_PORT, CBN_SELCHANGE, [this] { OnPortChanged(); });
     // A dialog or message box opened from a focus handler gives the focus back to the field
     // when it closes; with the key still held that must not start the action again.
@@ -181,14 +165,6 @@ bool CTracePanelDlg::OnInitDialog() {
     OnCommandId(IDC_FILE_TYPE, [this] { OnTypeButton(); });
     OnCommandId(IDC_READ_FILE, [this] { ReadTraceFile(); });
     OnCommandId(IDC_WRITE_FILE, [this] { WriteTraceFile(); });
-
-    if (Instrument().GetModelNumber() == kModel5150) {
-        if (auto* port = GetDlgItemAs<CComboBox>(IDC_TRACE_PORT)) {
-            for (int i = port->GetCount() - 1; i >= kPortsOf5150; --i) port->DeleteString(i);
-        }
-    }
-    RefreshFromInstrument();
-    return true;
 }
 
 void CTracePanelDlg::RefreshFromInstrument() {
@@ -208,9 +184,7 @@ bool CTracePanelDlg::OnEraseBkgnd(CDC& dc) {
 
 void CTracePanelDlg::OnPaint(CDC& dc) {
     dc.FillSolidRect(GetClientRect(), PaletteColour(4));
-    CWnd* plate = GetDlgItem(IDC_TRACE_PLATE);
-    if (plate == nullptr) return;
-    const CRect r = plate->GetWindowRectInParent();
+    const CRect r = Control<CWnd>(IDC_TRACE_PLATE).GetWindowRectInParent();
     CPen highlight(PS_SOLID, 2, PaletteColour(3));
     CPen shadow(PS_SOLID, 2, PaletteColour(2));
     const CPen old = dc.SelectObject(highlight);
@@ -233,24 +207,21 @@ void CTracePanelDlg::ShowTraceName() { SetDlgItemText(IDC_TRACE_NAME, Instrument
 void CTracePanelDlg::ShowTraceSize() {
     const int size = TraceSize();
     SetDlgItemText(IDC_TRACE_SIZE, Format("%ld", size));
-    if (auto* bar = GetDlgItemAs<CScrollBar>(IDC_TRACE_INDEX_SPIN)) {
-        const int max = size <= kIndexBarMax + 1 ? size - 1 : kIndexBarMax;
-        bar->SetScrollRange(0, std::max(max, 1));
-    }
+    const int max = size <= kIndexBarMax + 1 ? size - 1 : kIndexBarMax;
+    IndexBar().SetScrollRange(0, std::max(max, 1));
 }
 
 void CTracePanelDlg::ShowTraceFill() {
     CInstrument& inst = Instrument();
-    const short fill = static_cast<short>(std::clamp<int>(inst.traceFill, 0, kMaxFill));
-    if (fill != inst.traceFill) inst.traceFill = fill;
+    inst.SetTraceFill(inst.traceFill);
+    const short fill = inst.traceFill;
     SetDlgItemText(IDC_TRACE_FILL, Format("%d", fill));
-    if (auto* bar = GetDlgItemAs<CScrollBar>(IDC_TRACE_FILL_SPIN)) bar->SetScrollPos(fill);
+    FillBar().SetScrollPos(fill);
 }
 
 void CTracePanelDlg::ShowPort() {
-    if (auto* port = GetDlgItemAs<CComboBox>(IDC_TRACE_PORT)) {
-        port->SetCurSel(Instrument().currentPort < port->GetCount() ? Instrument().currentPort : -1);
-    }
+    CComboBox& port = PortList();
+    port.SetCurSel(Instrument().currentPort < port.GetCount() ? Instrument().currentPort : -1);
     SetRowTextLimits();
     short direction = 0;
     RunUiOperation(UiWait::duringCall, [&] { direction = Instrument().GetPortDirection(0); });
@@ -258,59 +229,8 @@ void CTracePanelDlg::ShowPort() {
     MoveIndex(0);
 }
 
-void CTracePanelDlg::SetRowTextLimits() {
-    const int w = EntryWidth();
-    const int limit = w <= 4 ? 2 * w : 8;
-    for (int id : kRowHexIds) {
-        if (auto* edit = GetDlgItemAs<CEdit>(id)) edit->SetLimitText(limit);
-    }
-}
-
-void CTracePanelDlg::ShowIndex() {
-    const CInstrument& inst = Instrument();
-    const int size = TraceSize();
-    const int index = inst.traceIndex;
-    const int b = RowBytes(EntryWidth());
-    SetDlgItemText(IDC_TRACE_INDEX, Format("%ld", index));
-    if (auto* bar = GetDlgItemAs<CScrollBar>(IDC_TRACE_INDEX_SPIN)) {
-        int pos = index;
-        if (index >= size || size > kIndexBarMax + 1) {
-            // Scaled onto the bar; a 1-byte trace has nothing to scale.
-            pos = size > 1 ? static_cast<int>(static_cast<double>(index) * kIndexBarMax / (size - 1))
-                           : 0;
-        }
-        bar->SetScrollPos(pos);
-    }
-    for (int k = 0; k < 2; ++k) {
-        const long start = static_cast<long>(index) + static_cast<long>(k + 1) * b;
-        if (m_rowIndex[k]) m_rowIndex[k]->SetText(start < size ? Format("%ld", start) : kNoIndex);
-    }
-}
-
-TraceRowText CTracePanelDlg::FormatRow(int row) const {
-    const CInstrument& inst = Instrument();
-    const int b = RowBytes(EntryWidth());
-    std::vector<unsigned char> bytes;
-    for (int j = 0; j < b; ++j) {
-        const short v = inst.GetTraceByte(row * b + j);
-        bytes.push_back(static_cast<unsigned char>(v < 0 ? v + 256 : v));
-    }
-    return FormatTraceRow(bytes);
-}
-
-void CTracePanelDlg::ShowRow(int row) {
-    if (row < 0 || row > 2) return;
-    const TraceRowText text = FormatRow(row);
-    SetDlgItemText(kRowHexIds[row], text.hex);
-    if (m_rowChars[row]) m_rowChars[row]->SetText(text.chars);
-}
-
-void CTracePanelDlg::ShowRows() {
-    for (int r = 0; r < 3; ++r) ShowRow(r);
-}
-
 void CTracePanelDlg::FocusTitle() {
-    if (m_title && m_title->IsWindow()) m_title->SetFocus();
+    if (m_title->IsWindow()) m_title->SetFocus();
 }
 
 // ---- Commits ----------------------------------------------------------------------------
@@ -355,23 +275,8 @@ void CTracePanelDlg::CommitTraceSize() {
 
 void CTracePanelDlg::CommitTraceFill() {
     const int fill = CInstrument::ParseDecimal(DigitsOf(GetDlgItemText(IDC_TRACE_FILL), 4));
-    Instrument().traceFill = static_cast<short>(fill);
+    Instrument().SetTraceFill(fill);
     ShowTraceFill();
-}
-
-void CTracePanelDlg::CommitIndex() {
-    Instrument().traceIndex =
-        CommitTraceIndex(GetDlgItemText(IDC_TRACE_INDEX), EntryWidth(), TraceSize());
-    ShowIndex();
-    ShowRows();
-}
-
-void CTracePanelDlg::CommitRow(int row) {
-    if (row < 0 || row > 2) return;
-    const int b = RowBytes(EntryWidth());
-    const auto bytes = ParseRowBytes(GetDlgItemText(kRowHexIds[row]), b);
-    for (int j = 0; j < b; ++j) Instrument().SetTraceByte(bytes[static_cast<std::size_t>(j)], row * b + j);
-    ShowRow(row);
 }
 
 void CTracePanelDlg::RevertField(int id) {
@@ -396,48 +301,17 @@ void CTracePanelDlg::OnLButtonDown(UINT flags, CPoint point) {
 
 void CTracePanelDlg::OnLButtonDblClk(UINT flags, CPoint point) {
     // The Type button forwards its double-clicks here; the file type follows its state.
-    if (m_fileType && m_fileType->IsWindow() &&
-        m_fileType->GetWindowRectInParent().PtInRect(point)) {
+    if (m_fileType->IsWindow() && m_fileType->GetWindowRectInParent().PtInRect(point)) {
         OnTypeButton();
     }
     CPanelDlg::OnLButtonDblClk(flags, point);
 }
 
 void CTracePanelDlg::OnTypeButton() {
-    Instrument().traceFileType = static_cast<short>(m_fileType->GetState());
+    Instrument().SetTraceFileType(m_fileType->GetState());
 }
 
-// ---- Port and entry window --------------------------------------------------------------
-
-void CTracePanelDlg::OnPortChanged() {
-    auto* port = GetDlgItemAs<CComboBox>(IDC_TRACE_PORT);
-    if (port == nullptr || port->GetCurSel() < 0) return;
-    Instrument().currentPort = static_cast<short>(port->GetCurSel());
-    SetRowTextLimits();
-    short direction = 0;
-    RunUiOperation(UiWait::duringCall, [&] { direction = Instrument().GetPortDirection(0); });
-    SetDlgItemText(IDC_MEAS_APPLY, direction != 0 ? "Apply" : "Measure");
-    MoveIndex(0);
-}
-
-void CTracePanelDlg::MoveIndex(int delta) {
-    Instrument().traceIndex =
-        MoveTraceIndex(Instrument().traceIndex, delta, EntryWidth(), TraceSize());
-    ShowIndex();
-    ShowRows();
-}
-
-void CTracePanelDlg::InsertEntry() {
-    InsertTraceEntry(TraceBytes(), Instrument().traceIndex, EntryWidth());
-    ShowRows();
-    FocusTitle();
-}
-
-void CTracePanelDlg::DeleteEntry() {
-    DeleteTraceEntry(TraceBytes(), Instrument().traceIndex, EntryWidth());
-    ShowRows();
-    FocusTitle();
-}
+// ---- Scroll bars ------------------------------------------------------------------------
 
 void CTracePanelDlg::OnVScroll(UINT code, UINT pos, CScrollBar* bar) {
     if (bar == nullptr) return;
@@ -451,9 +325,8 @@ void CTracePanelDlg::OnVScroll(UINT code, UINT pos, CScrollBar* bar) {
 }
 
 void CTracePanelDlg::OnFillScroll(UINT code) {
-    auto* bar = GetDlgItemAs<CScrollBar>(IDC_TRACE_FILL_SPIN);
-    if (bar == nullptr) return;
-    int position = bar->GetScrollPos();
+    CScrollBar& bar = FillBar();
+    int position = bar.GetScrollPos();
     if (IsUpCode(code)) {
         if (position < kMaxFill) ++position;
     } else if (IsDownCode(code)) {
@@ -461,177 +334,7 @@ void CTracePanelDlg::OnFillScroll(UINT code) {
     } else {
         return;
     }
-    bar->SetScrollPos(position);
-    Instrument().traceFill = static_cast<short>(position);
+    bar.SetScrollPos(position);
+    Instrument().SetTraceFill(position);
     ShowTraceFill();
-}
-
-void CTracePanelDlg::OnIndexScroll(UINT code) {
-    auto* bar = GetDlgItemAs<CScrollBar>(IDC_TRACE_INDEX_SPIN);
-    if (bar == nullptr) return;
-    const int size = TraceSize();
-    const int max = size <= kIndexBarMax + 1 ? size - 1 : kIndexBarMax;
-    const int w = EntryWidth();
-    int position = bar->GetScrollPos();
-    if (IsUpCode(code)) {
-        if (position < max) bar->SetScrollPos(position + 1);
-        MoveIndex(+w);
-    } else if (IsDownCode(code)) {
-        if (position > 0) bar->SetScrollPos(position - 1);
-        MoveIndex(-w);
-    }
-}
-
-// ---- Patterns ---------------------------------------------------------------------------
-
-void CTracePanelDlg::FillWalkOne() {
-    GenerateWalkOne(TraceBytes(), EntryWidth());
-    ShowRows();
-}
-
-void CTracePanelDlg::FillRamp() {
-    GenerateRamp(TraceBytes(), EntryWidth());
-    ShowRows();
-}
-
-void CTracePanelDlg::FillTriangle() {
-    GenerateTriangle(TraceBytes(), EntryWidth());
-    ShowRows();
-}
-
-bool CTracePanelDlg::DispatchPattern(const std::string& name) {
-    std::string upper = name;
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](unsigned char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c); });
-    if (upper == "&WALKONE") {
-        FillWalkOne();
-    } else if (upper == "&RAMP") {
-        FillRamp();
-    } else if (upper == "&TRIANGLE") {
-        FillTriangle();
-    } else {
-        return false;
-    }
-    return true;
-}
-
-// ---- Trace files ------------------------------------------------------------------------
-
-void CTracePanelDlg::WriteTraceFile() {
-    const std::string name = Instrument().traceName;
-    if (name.empty()) {
-        MessageBox(kMsgSetNameFirst);
-        return;
-    }
-    if (name[0] == '&') {
-        MessageBox(kMsgWriteInternal);
-        return;
-    }
-    const std::string fileName = TraceFileName(name, Instrument().traceFileType);
-    if (!TraceNameStaysLocal(name)) {
-        MessageBox(FileMessage("Cannot open File %s for writing.", fileName));
-        return;
-    }
-    TraceWriteResult result;
-    {
-        CWaitCursor wait;
-        const std::span<const unsigned char> bytes = TraceBytes();
-        const std::string contents =
-            Instrument().traceFileType != kTraceFileBinary
-                ? FormatHexTraceText(bytes, EntryWidth())
-                : std::string(bytes.begin(), bytes.end());
-        result = WriteTraceFileContents(fileName, contents);
-    }
-    if (result == TraceWriteResult::cannotOpen) {
-        MessageBox(FileMessage("Cannot open File %s for writing.", fileName));
-    } else if (result == TraceWriteResult::writeFailed) {
-        MessageBox(FileMessage("Cannot write File %s.", fileName));
-    }
-}
-
-bool CTracePanelDlg::ReadHexFile(const std::string& fileName) {
-    return ReadHexTraceFile(fileName, TraceBytes());
-}
-
-void CTracePanelDlg::ReadTraceFile() {
-    const std::string name = Instrument().traceName;
-    if (name.empty()) {
-        MessageBox(kMsgSetNameFirst);
-        return;
-    }
-    if (name[0] == '&') {
-        bool recognised = false;
-        {
-            CWaitCursor wait;
-            recognised = DispatchPattern(name);
-        }
-        if (!recognised) MessageBox(kMsgUnknownOption);
-        return;
-    }
-    const std::string fileName = TraceFileName(name, Instrument().traceFileType);
-    bool opened = false;
-    if (TraceNameStaysLocal(name)) {
-        CWaitCursor wait;
-        opened = Instrument().traceFileType != kTraceFileBinary
-                     ? ReadHexFile(fileName)
-                     : ReadBinaryTraceFile(fileName, TraceBytes());
-    }
-    if (!opened) {
-        MessageBox(FileMessage("Cannot open File %s for reading.", fileName));
-        return;
-    }
-    ShowRows();
-}
-
-// ---- Instrument buttons and the catalogue -----------------------------------------------
-
-void CTracePanelDlg::OnSendTrace() {
-    RunUiOperation(UiWait::duringCall, [this] { Instrument().SendTrace(); });
-}
-
-void CTracePanelDlg::OnGetTrace() {
-    if (RunUiOperation(UiWait::duringCall, [this] { Instrument().FetchTrace(); })) ShowRows();
-}
-
-void CTracePanelDlg::OnDeleteTrace() {
-    RunUiOperation(UiWait::duringCall, [this] { Instrument().DeleteTrace(); });
-    ShowTraceName();
-}
-
-void CTracePanelDlg::OnDeleteAllTraces() {
-    if (RunUiOperation(UiWait::duringCall, [this] { Instrument().DeleteAllTraces(); })) {
-        ShowTraceName();
-    }
-}
-
-void CTracePanelDlg::OnMeasureApply() {
-    RunUiOperation(UiWait::duringCall, [this] { Instrument().TransferTrace(); });
-    short direction = 1;
-    RunUiOperation(UiWait::duringCall, [&] { direction = Instrument().GetPortDirection(0); });
-    if (direction == 0) ShowRows();
-}
-
-void CTracePanelDlg::SelectTraceName() {
-    std::string catalog;
-    int length = 0;
-    if (!RunUiOperation(UiWait::duringCall,
-                        [&] { length = Instrument().GetTraceCatalog(catalog); })) {
-        length = 0;
-    }
-    std::vector<std::string> names;
-    if (length != 0) {
-        // Every call takes at least the opening quote off the text, so this ends; the bound
-        // only guards against a catalogue that would not shrink.
-        for (int guard = 0; !catalog.empty() && guard < kCatalogSize; ++guard) {
-            std::string name;
-            CInstrument::NextCatalogEntry(catalog, name);
-            names.push_back(name);
-        }
-    }
-    names.insert(names.end(), {"&RAMP", "&TRIANGLE", "&WALKONE"});
-
-    CSelectTraceNameDlg dialog(GetPanelHost().GetMainWindow(), names, kTitleSelectTrace);
-    if (dialog.DoModal() == IDCANCEL) return;
-    SetDlgItemText(IDC_TRACE_NAME, dialog.m_strSelected.substr(0, kTraceNameMax));
-    CommitTraceName();
 }

@@ -7,6 +7,7 @@
 #include "panels/panel_dlg.h"
 #include "panels/trace/trace_entries.h"
 
+class CComboBox;
 class CDisplayButton;
 class CFrameStatic;
 class CInstrument;
@@ -22,6 +23,10 @@ class CTraceBuffer;
 //
 // Typed values take effect on Enter only; a field that loses the focus, or a click on the
 // panel background, rewrites the field from the instrument.
+//
+// Set-up, painting and the fields are in trace_panel_dlg.cpp, the entry window in
+// trace_panel_entry_window.cpp, patterns, files, instrument buttons and the catalogue in
+// trace_panel_transfer.cpp.
 class CTracePanelDlg : public CPanelDlg {
     DECLARE_DYNAMIC(CTracePanelDlg, CPanelDlg)
 
@@ -90,6 +95,12 @@ protected:
 
 private:
     CInstrument& Instrument() const;
+    // The template's controls the panel works with; they exist as long as the window does.
+    CComboBox& PortList() const;
+    CScrollBar& FillBar() const;
+    CScrollBar& IndexBar() const;
+    void AttachWidgets();
+    void WireNotifications();
     // Width of the current port's entries (1 when the stored width is not usable).
     int EntryWidth() const;
     // The trace size as the instrument holds it (no module query).

@@ -17,8 +17,6 @@ namespace tx = trace_exchange;
 namespace {
 
 constexpr const char* kTitle = "Trace View";
-constexpr const char* kMsgSetNameFirst = "Please set the Trace Name first";
-constexpr const char* kMsgWriteInternal = "Cannot write to internal file.";
 constexpr const char* kMsgReadInternal = "Cannot read from internal file.";
 constexpr int kGap = 8;  // between the main window and the view
 constexpr double kWheelZoom = 1.25;
@@ -384,17 +382,9 @@ void CTraceViewWnd::OnButton(TraceViewButton button) {
 
 void CTraceViewWnd::ExportTrace(tx::Format format) {
     const std::string name = GetInstrument().traceName;
-    if (name.empty()) {
-        MessageBox(kMsgSetNameFirst);
-        return;
-    }
-    if (name[0] == '&') {
-        MessageBox(kMsgWriteInternal);
-        return;
-    }
     const std::string fileName = name + Extension(format);
-    if (!TraceNameStaysLocal(name)) {
-        MessageBox("Cannot open File " + fileName + " for writing.");
+    if (const std::string refusal = TraceWriteRefusal(name, fileName); !refusal.empty()) {
+        MessageBox(refusal);
         return;
     }
     TraceWriteResult result;

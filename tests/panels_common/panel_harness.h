@@ -60,22 +60,22 @@ template <class Instrument, class PanelObject>
 class CPanelTestAppBase : public CWinApp, public CPanelHost, public CFakeInstrumentHost {
 public:
     ~CPanelTestAppBase() override {
-        if (mainWnd && mainWnd->IsWindow()) mainWnd->DestroyWindow();
+        if (m_mainWnd && m_mainWnd->IsWindow()) m_mainWnd->DestroyWindow();
         m_pMainWnd = nullptr;
     }
 
     // CPanelHost.
-    CInstrument& GetInstrument() override { return *instrument; }
+    CInstrument& GetInstrument() override { return *m_instrument; }
     CWnd* GetMainWindow() override { return m_pMainWnd; }
-    CPanel* GetCurrentPanel() const override { return current; }
-    void SetCurrentPanel(CPanel* p) override { current = p; }
+    CPanel* GetCurrentPanel() const override { return m_current; }
+    void SetCurrentPanel(CPanel* p) override { m_current = p; }
     COLORREF GetPanelColour() const override { return 0x404040; }
     void ReportInstrumentError(int status) override { reported.push_back(status); }
     void DrainErrorQueue() override {}
 
     CHeadlessPresenter& Ui() { return static_cast<CHeadlessPresenter&>(*GetPresenter()); }
-    PanelObject& Object() { return *panel; }
-    Instrument& In() { return *instrument; }
+    PanelObject& Object() { return *m_panel; }
+    Instrument& In() { return *m_instrument; }
     // What the control shows (CWnd::ShownText).
     std::string Text(int id) { return Ui().ControlText(id); }
 
@@ -87,21 +87,21 @@ protected:
         model = modelNumber;
         SetPresenter(std::make_unique<CHeadlessPresenter>(CSize(1024, 768), scale));
         LoadSfpResources(Resources());
-        instrument = std::make_unique<Instrument>(*this);
+        m_instrument = std::make_unique<Instrument>(*this);
     }
 
     // Creates the main window with the given rectangle and opens the panel in it.
     void OpenPanel(const CRect& mainRect) {
-        mainWnd = std::make_unique<CFrameWnd>();
-        mainWnd->Create("Corvant T5150 Digital I/O", mainRect);
-        m_pMainWnd = mainWnd.get();
-        panel = std::make_unique<PanelObject>();
-        panel->OpenPanel();
+        m_mainWnd = std::make_unique<CFrameWnd>();
+        m_mainWnd->Create("Corvant T5150 Digital I/O", mainRect);
+        m_pMainWnd = m_mainWnd.get();
+        m_panel = std::make_unique<PanelObject>();
+        m_panel->OpenPanel();
     }
 
 private:
-    std::unique_ptr<Instrument> instrument;
-    std::unique_ptr<PanelObject> panel;  // outlives the windows, which tell it when they go
-    std::unique_ptr<CFrameWnd> mainWnd;
-    CPanel* current = nullptr;
+    std::unique_ptr<Instrument> m_instrument;
+    std::unique_ptr<PanelObject> m_panel;  // outlives the windows, which tell it when they go
+    std::unique_ptr<CFrameWnd> m_mainWnd;
+    CPanel* m_current = nullptr;
 };

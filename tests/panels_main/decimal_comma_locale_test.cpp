@@ -55,22 +55,22 @@ protected:
         const auto folder = std::filesystem::temp_directory_path() /
                             ("sfp-locale-" + std::to_string(static_cast<long>(getpid())));
         if (BuildGermanLocale(folder) && TrySetNumericLocale("de_DE.UTF-8")) {
-            built_ = folder;
+            m_built = folder;
             return;
         }
         GTEST_SKIP() << "no locale with a decimal comma can be had on this machine";
     }
     void TearDown() override {
         std::setlocale(LC_NUMERIC, "C");
-        if (!built_.empty()) {
+        if (!m_built.empty()) {
             std::error_code ec;
-            std::filesystem::remove_all(built_, ec);
+            std::filesystem::remove_all(m_built, ec);
             unsetenv("LOCPATH");
         }
     }
 
 private:
-    std::filesystem::path built_;
+    std::filesystem::path m_built;
 };
 
 TEST_F(DecimalCommaLocale, DelayTextKeepsTheDecimalPoint) {

@@ -28,14 +28,14 @@ protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "trace_file_test.XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        m_dir = pattern;
     }
     void TearDown() override {
         std::error_code ignored;
-        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(dir_, ignored);
+        fs::permissions(m_dir, fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(m_dir, ignored);
     }
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+    std::string Path(const std::string& name) const { return (m_dir / name).string(); }
     void Put(const std::string& name, const std::string& contents) const {
         std::ofstream(Path(name), std::ios::binary) << contents;
     }
@@ -45,10 +45,10 @@ protected:
     }
     std::vector<std::string> Entries() const {
         std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+        for (const auto& e : fs::directory_iterator(m_dir)) names.push_back(e.path().filename().string());
         return names;
     }
-    fs::path dir_;
+    fs::path m_dir;
 };
 
 TEST(TraceFileNames, AppendTheExtensionOfTheType) {
@@ -233,7 +233,7 @@ bool RunUnprivileged(const std::function<bool()>& body) {
 }
 
 TEST_F(TraceFileTest, AWriteProtectedFileIsRefusedAndKeptAlthoughTheFolderIsWritable) {
-    ::chmod(dir_.c_str(), 0777);  // the unprivileged user could make and rename files here
+    ::chmod(m_dir.c_str(), 0777);  // the unprivileged user could make and rename files here
     Put("RO.bin", "precious-data");
     ::chmod(Path("RO.bin").c_str(), 0444);
     const std::string path = Path("RO.bin");
@@ -253,13 +253,13 @@ TEST_F(TraceFileTest, FailedWriteKeepsTheOldFile) {
     if (::geteuid() == 0) {
         ASSERT_EQ(::chown(Path("K.bin").c_str(), 65534, 65534), 0);
     }
-    ::chmod(dir_.c_str(), 0555);  // the file may be written, but no new file made beside it
+    ::chmod(m_dir.c_str(), 0555);  // the file may be written, but no new file made beside it
     const std::string path = Path("K.bin");
     EXPECT_TRUE(RunUnprivileged([&] {
         return ::access(path.c_str(), W_OK) == 0 &&
                WriteTraceFileContents(path, "replacement") == TraceWriteResult::cannotOpen;
     }));
-    ::chmod(dir_.c_str(), 0700);
+    ::chmod(m_dir.c_str(), 0700);
     EXPECT_EQ(Get("K.bin"), "precious");
     EXPECT_EQ(Entries(), std::vector<std::string>{"K.bin"});
 }

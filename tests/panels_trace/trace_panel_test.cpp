@@ -304,14 +304,14 @@ protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "trace_panel_files.XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        old_ = fs::current_path();
-        fs::current_path(dir_);
+        m_dir = pattern;
+        m_old = fs::current_path();
+        fs::current_path(m_dir);
     }
     void TearDown() override {
-        fs::current_path(old_);
+        fs::current_path(m_old);
         std::error_code ignored;
-        fs::remove_all(dir_, ignored);
+        fs::remove_all(m_dir, ignored);
     }
     static std::string Get(const std::string& name) {
         std::ifstream in(name, std::ios::binary);
@@ -320,8 +320,8 @@ protected:
     static void Put(const std::string& name, const std::string& text) {
         std::ofstream(name, std::ios::binary) << text;
     }
-    fs::path dir_;
-    fs::path old_;
+    fs::path m_dir;
+    fs::path m_old;
 };
 
 TEST_F(TracePanelFiles, WriteAndReadBackInBothFormats) {

@@ -104,8 +104,8 @@ TEST(TraceView, DrawsTheSameAtEveryScaleZoomedInAndOut) {
         const TraceViewLayout lo = out.view->Layout();
         EXPECT_LT(out.view->State().pixelsPerEntry, 0.1);
         const int mid0 = lo.LaneTop(0) + lo.laneHeight / 2;
-        for (int x = lo.lanes.left; x < lo.lanes.right; x += 37) {
-            EXPECT_EQ(out.At(x, mid0), kToggle) << "d0 at x " << x;
+        for (int column = lo.lanes.left; column < lo.lanes.right; column += 37) {
+            EXPECT_EQ(out.At(column, mid0), kToggle) << "d0 at x " << column;
         }
         EXPECT_EQ(out.At(lo.lanes.left + 1, lo.LaneTop(7) + lo.laneHeight - 1 - 3), kSignal);
         EXPECT_TRUE(

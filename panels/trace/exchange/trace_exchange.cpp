@@ -296,13 +296,53 @@ FileReadResult ReadExchangeFile(const std::string& path, std::string& contents) 
     return FileReadResult::ok;
 }
 
-ParsedTrace ParseVcd(std::string_view text, int width, int maxEntries) {
-    CVcdWords words(text);
+namespace {
+
+// What a VCD header declares: the data lines by wire id, and the timescale when it is one of
+// ours.
+struct VcdHeader {
     std::map<std::string, int, std::less<>> laneOfId;
     int lanes = 0;
     std::optional<SamplePeriod> period;
+};
 
-    // Header: sections up to $enddefinitions.
+// Takes in one header section (its keyword and the words up to its $end); a failure, or
+// nothing when the section is fine.
+std::optional<ParsedTrace> TakeVcdSection(std::string_view keyword,
+                                          const std::vector<std::string_view>& body, int line,
+                                          VcdHeader& header) {
+    if (keyword == "$timescale") {
+        std::string joined;
+        for (std::string_view w : body) joined += w;
+        header.period = ParseSamplePeriod(joined);
+        if (!header.period) {
+            // Another count or unit (s, ps, fs) is fine: entries are time steps anyway.
+            const std::string unit = Lower(joined);
+            const bool isTime = !unit.empty() &&
+                                std::isdigit(static_cast<unsigned char>(unit[0])) &&
+                                unit.ends_with("s");
+            if (!isTime) return Failure(line, "bad timescale \"" + joined + "\"");
+        }
+    } else if (keyword == "$var") {
+        // type size id reference [bit select]
+        if (body.size() < 4) return Failure(line, "incomplete $var");
+        const std::string ref = Lower(body[3]);
+        if (ref.size() < 2 || ref[0] != 'd') return std::nullopt;
+        const auto number = ParseCount(std::string_view(ref).substr(1));
+        if (!number || body[1] != "1") return std::nullopt;
+        if (*number >= 96) {
+            return Failure(line, "data line " + std::string(body[3]) +
+                                     " is beyond the 96 lines of the widest trace");
+        }
+        const int lane = static_cast<int>(*number);
+        if (header.laneOfId.emplace(std::string(body[2]), lane).second)
+            header.lanes = std::max(header.lanes, lane + 1);
+    }
+    return std::nullopt;
+}
+
+// Reads the header sections up to and with $enddefinitions; a failure, or nothing.
+std::optional<ParsedTrace> ReadVcdHeader(CVcdWords& words, VcdHeader& header) {
     for (;;) {
         const std::string_view word = words.Next();
         const int line = words.Line();
@@ -314,9 +354,8 @@ ParsedTrace ParseVcd(std::string_view text, int width, int maxEntries) {
             while (true) {
                 const std::string_view w = words.Next();
                 if (w.empty()) return Failure(line, "$enddefinitions without $end");
-                if (w == "$end") break;
+                if (w == "$end") return std::nullopt;
             }
-            break;
         }
         std::vector<std::string_view> body;
         for (;;) {
@@ -325,109 +364,125 @@ ParsedTrace ParseVcd(std::string_view text, int width, int maxEntries) {
             if (w == "$end") break;
             body.push_back(w);
         }
-        if (word == "$timescale") {
-            std::string joined;
-            for (std::string_view w : body) joined += w;
-            period = ParseSamplePeriod(joined);
-            if (!period) {
-                // Another count or unit (s, ps, fs) is fine: entries are time steps anyway.
-                const std::string unit = Lower(joined);
-                const bool isTime = !unit.empty() &&
-                                    std::isdigit(static_cast<unsigned char>(unit[0])) &&
-                                    unit.ends_with("s");
-                if (!isTime) return Failure(line, "bad timescale \"" + joined + "\"");
-            }
-        } else if (word == "$var") {
-            // type size id reference [bit select]
-            if (body.size() < 4) return Failure(line, "incomplete $var");
-            const std::string ref = Lower(body[3]);
-            if (ref.size() < 2 || ref[0] != 'd') continue;
-            const auto number = ParseCount(std::string_view(ref).substr(1));
-            if (!number || body[1] != "1") continue;
-            if (*number >= 96) {
-                return Failure(line, "data line " + std::string(body[3]) +
-                                         " is beyond the 96 lines of the widest trace");
-            }
-            const int lane = static_cast<int>(*number);
-            if (laneOfId.emplace(std::string(body[2]), lane).second)
-                lanes = std::max(lanes, lane + 1);
+        if (auto failure = TakeVcdSection(word, body, line, header)) return failure;
+    }
+}
+
+// Plays the value changes after the header into entries: one entry per time step, each the
+// data lines' levels at that step.
+class CVcdDump {
+  public:
+    CVcdDump(const VcdHeader& header, int width, int maxEntries)
+        : m_header(header),
+          m_width(width),
+          m_keep(static_cast<long long>(std::max(maxEntries, 0))),
+          m_current(static_cast<std::size_t>(width), 0) {
+        m_result.width = width;
+        m_result.period = header.period;
+    }
+
+    ParsedTrace Read(CVcdWords& words) {
+        for (;;) {
+            const std::string_view word = words.Next();
+            const int line = words.Line();
+            if (word.empty()) break;
+            if (auto failure = Take(word, line, words)) return *failure;
         }
-    }
-    const int headerEnd = words.Line();
-    if (lanes == 0) return Failure(headerEnd, "no 1-bit wires named d0, d1, ...");
-    if (width == 0) {
-        width = SmallestWidthFor(lanes);
-    } else if (lanes > 8 * width) {
-        return Failure(headerEnd, "the file has " + std::to_string(lanes) +
-                                      " data lines; a width of " + PluralBytes(width) + " holds " +
-                                      std::to_string(8 * width));
+        if (m_time < 0) return Failure(words.Line(), "no timestamps");
+        const long long entries = m_changedAtTime ? m_time + 1 : m_time;
+        FillTo(entries);
+        m_result.entries = static_cast<int>(std::min<long long>(entries, INT_MAX));
+        m_result.ok = true;
+        return std::move(m_result);
     }
 
-    ParsedTrace result;
-    result.width = width;
-    result.period = period;
-    std::vector<unsigned char> current(static_cast<std::size_t>(width), 0);
-    const auto keep = static_cast<long long>(std::max(maxEntries, 0));
-    long long time = -1;         // the last timestamp seen
-    bool changedAtTime = false;  // a value changed at that timestamp
-    auto fillTo = [&](long long end) {
-        for (long long t = std::max(time, 0LL); t < end && t < keep; ++t)
-            result.bytes.insert(result.bytes.end(), current.begin(), current.end());
-    };
-    auto setLane = [&](std::string_view id, char value) {
-        const auto it = laneOfId.find(id);
-        if (it == laneOfId.end()) return;  // a wire that is not a data line
-        const int lane = it->second;
-        unsigned char& byte = current[static_cast<std::size_t>(width - 1 - lane / 8)];
-        const auto mask = static_cast<unsigned char>(1u << (lane % 8));
-        byte = value == '1' ? static_cast<unsigned char>(byte | mask)
-                            : static_cast<unsigned char>(byte & ~mask);
-        changedAtTime = true;
-    };
-
-    for (;;) {
-        const std::string_view word = words.Next();
-        const int line = words.Line();
-        if (word.empty()) break;
+  private:
+    // One word of the dump (and the wire id after a vector value); a failure, or nothing.
+    std::optional<ParsedTrace> Take(std::string_view word, int line, CVcdWords& words) {
         const char first = word.front();
-        if (first == '#') {
-            const auto stamp = ParseCount(word.substr(1));
-            if (!stamp) return Failure(line, "bad timestamp \"" + std::string(word) + "\"");
-            if (*stamp < time) {
-                return Failure(line, "timestamp " + std::string(word) + " goes back before #" +
-                                         std::to_string(time));
-            }
-            if (*stamp > INT_MAX)
-                return Failure(line, "timestamp " + std::string(word) + " is too large");
-            fillTo(*stamp);
-            if (*stamp != time) changedAtTime = false;
-            time = *stamp;
-        } else if (first == '$') {
+        if (first == '#') return Timestamp(word, line);
+        if (first == '$') {
             if (word == "$comment") {
                 for (std::string_view w = words.Next(); w != "$end"; w = words.Next()) {
                     if (w.empty()) return Failure(line, "$comment without $end");
                 }
             }
             // $dumpvars, $dumpall, $dumpon, $dumpoff and their $end only group changes.
-        } else if (first == '0' || first == '1' || first == 'x' || first == 'X' || first == 'z' ||
-                   first == 'Z') {
+            return std::nullopt;
+        }
+        if (first == '0' || first == '1' || first == 'x' || first == 'X' || first == 'z' ||
+            first == 'Z') {
             if (word.size() < 2) return Failure(line, "value change without a wire");
-            setLane(word.substr(1), first);
-        } else if (first == 'b' || first == 'B' || first == 'r' || first == 'R') {
+            SetLane(word.substr(1), first);
+            return std::nullopt;
+        }
+        if (first == 'b' || first == 'B' || first == 'r' || first == 'R') {
             const std::string_view id = words.Next();
             if (id.empty()) return Failure(line, "value change without a wire");
             // A vector: only its last bit means anything for a 1-bit data line.
-            if (first == 'b' || first == 'B') setLane(id, word.back());
-        } else {
-            return Failure(line, "unexpected \"" + std::string(word) + "\"");
+            if (first == 'b' || first == 'B') SetLane(id, word.back());
+            return std::nullopt;
         }
+        return Failure(line, "unexpected \"" + std::string(word) + "\"");
     }
-    if (time < 0) return Failure(words.Line(), "no timestamps");
-    const long long entries = changedAtTime ? time + 1 : time;
-    fillTo(entries);
-    result.entries = static_cast<int>(std::min<long long>(entries, INT_MAX));
-    result.ok = true;
-    return result;
+
+    std::optional<ParsedTrace> Timestamp(std::string_view word, int line) {
+        const auto stamp = ParseCount(word.substr(1));
+        if (!stamp) return Failure(line, "bad timestamp \"" + std::string(word) + "\"");
+        if (*stamp < m_time) {
+            return Failure(line, "timestamp " + std::string(word) + " goes back before #" +
+                                     std::to_string(m_time));
+        }
+        if (*stamp > INT_MAX)
+            return Failure(line, "timestamp " + std::string(word) + " is too large");
+        FillTo(*stamp);
+        if (*stamp != m_time) m_changedAtTime = false;
+        m_time = *stamp;
+        return std::nullopt;
+    }
+
+    // Repeats the current levels for the steps from the last timestamp up to `end`.
+    void FillTo(long long end) {
+        for (long long t = std::max(m_time, 0LL); t < end && t < m_keep; ++t)
+            m_result.bytes.insert(m_result.bytes.end(), m_current.begin(), m_current.end());
+    }
+
+    void SetLane(std::string_view id, char value) {
+        const auto it = m_header.laneOfId.find(id);
+        if (it == m_header.laneOfId.end()) return;  // a wire that is not a data line
+        const int lane = it->second;
+        unsigned char& byte = m_current[static_cast<std::size_t>(m_width - 1 - lane / 8)];
+        const auto mask = static_cast<unsigned char>(1u << (lane % 8));
+        byte = value == '1' ? static_cast<unsigned char>(byte | mask)
+                            : static_cast<unsigned char>(byte & ~mask);
+        m_changedAtTime = true;
+    }
+
+    const VcdHeader& m_header;
+    int m_width;
+    long long m_keep;
+    std::vector<unsigned char> m_current;
+    ParsedTrace m_result;
+    long long m_time = -1;         // the last timestamp seen
+    bool m_changedAtTime = false;  // a value changed at that timestamp
+};
+
+}  // namespace
+
+ParsedTrace ParseVcd(std::string_view text, int width, int maxEntries) {
+    CVcdWords words(text);
+    VcdHeader header;
+    if (auto failure = ReadVcdHeader(words, header)) return *failure;
+    const int headerEnd = words.Line();
+    if (header.lanes == 0) return Failure(headerEnd, "no 1-bit wires named d0, d1, ...");
+    if (width == 0) {
+        width = SmallestWidthFor(header.lanes);
+    } else if (header.lanes > 8 * width) {
+        return Failure(headerEnd, "the file has " + std::to_string(header.lanes) +
+                                      " data lines; a width of " + PluralBytes(width) + " holds " +
+                                      std::to_string(8 * width));
+    }
+    return CVcdDump(header, width, maxEntries).Read(words);
 }
 
 ParsedTrace ParseCsv(std::string_view text, int width, int maxEntries) {
