@@ -38,7 +38,7 @@ bool LooksHexadecimal(const std::string& text) {
 
 }  // namespace
 
-CInstrument::CInstrument(CInstrumentHost& host) : host_(&host) {
+CInstrument::CInstrument(CInstrumentHost& host) : m_host(&host) {
     width.fill(1);
     data.fill(-1);
     monitor.fill(-1);
@@ -70,7 +70,7 @@ int CInstrument::GetLastStatus() { return 0; }
 int CInstrument::GetSlot() { return -1; }
 int CInstrument::GetLogicalAddress() { return -1; }
 std::string CInstrument::GetResourceName() { return "Addr Unknown"; }
-short CInstrument::GetModelNumber() { return host_->GetInstrumentModel(); }
+short CInstrument::GetModelNumber() { return m_host->GetInstrumentModel(); }
 short CInstrument::GetInterfaceType() { return 0; }
 void CInstrument::Spare20() {}
 
@@ -441,13 +441,13 @@ int CInstrument::ClampTraceSize(int size) {
 void CInstrument::AllocateTraceBuffer() {
     CTraceBuffer& buffer = TraceData();
     if (traceSize < 1) traceSize = 1;
-    std::unique_ptr<unsigned char[]> bytes = host_->AllocateTraceBytes(traceSize);
+    std::unique_ptr<unsigned char[]> bytes = m_host->AllocateTraceBytes(traceSize);
     if (!bytes) {
-        host_->MessageBox(kMsgInsufficientMemory);
+        m_host->MessageBox(kMsgInsufficientMemory);
         int entry = IsPort(currentPort) ? width[currentPort] : 1;
         entry = std::clamp(entry, 1, kPortCount);
         traceSize = entry;
-        bytes = host_->AllocateTraceBytes(traceSize);
+        bytes = m_host->AllocateTraceBytes(traceSize);
         if (!bytes) {
             // Keep the previous buffer and make traceSize describe it again, so that nothing
             // touches bytes that do not exist; then report the out-of-memory failure.

@@ -33,7 +33,7 @@ std::int32_t Word32(const CInstrument::PortShorts& data, int start) {
 
 CLiveInstrument::CLiveInstrument(CInstrumentHost& host, ViSession newSession,
                                  std::unique_ptr<CDriverLibrary> driver)
-    : CInstrument(host), driverLibrary(std::move(driver)), ioTrace(CIoTrace::FromEnvironment()) {
+    : CInstrument(host), driverLibrary(std::move(driver)), m_ioTrace(CIoTrace::FromEnvironment()) {
     if (!driverLibrary) driverLibrary = std::make_unique<CDriverLibrary>(SDriverEntryPoints{});
     session = newSession;
     sessionValid = 1;

@@ -20,8 +20,8 @@ std::string BufferText(const std::array<char, N>& buffer) {
 template <typename... P, typename... A>
 ViStatus CLiveInstrument::Call(ViStatus (*const& fn)(P...), A... args) {
     if (fn == nullptr) return VI_ERROR_NSUP_OPER;
-    if (!ioTrace) return fn(args...);
-    return ioTrace->Call<P...>(CIoTrace::EntryName(Entry(), &fn), fn, args...);
+    if (!m_ioTrace) return fn(args...);
+    return m_ioTrace->Call<P...>(CIoTrace::EntryName(Entry(), &fn), fn, args...);
 }
 
 template <typename... P, typename... A>
