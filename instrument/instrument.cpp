@@ -24,9 +24,21 @@ char ToUpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c 
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
+// Whether data text is hexadecimal: it holds a letter A..F (either case) or a "0x".
+bool LooksHexadecimal(const std::string& text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if ((c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f') ||
+            (c == '0' && i + 1 < text.size() && text[i + 1] == 'x')) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
-CInstrument::CInstrument(CInstrumentHost& host) : host_(&host) {
+CInstrument::CInstrument(CInstrumentHost& host) : m_host(&host) {
     width.fill(1);
     data.fill(-1);
     monitor.fill(-1);
@@ -58,7 +70,7 @@ int CInstrument::GetLastStatus() { return 0; }
 int CInstrument::GetSlot() { return -1; }
 int CInstrument::GetLogicalAddress() { return -1; }
 std::string CInstrument::GetResourceName() { return "Addr Unknown"; }
-short CInstrument::GetModelNumber() { return host_->GetInstrumentModel(); }
+short CInstrument::GetModelNumber() { return m_host->GetInstrumentModel(); }
 short CInstrument::GetInterfaceType() { return 0; }
 void CInstrument::Spare20() {}
 
@@ -212,61 +224,50 @@ void CInstrument::FormatData(std::string& text, int fromMonitor) const {
     }
 }
 
-void CInstrument::ParseData(const std::string& text) {
-    const int n = CurrentGroupLength();
-    const int p = currentPort;
+namespace {
 
-    bool hex = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if ((c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f') ||
-            (c == '0' && i + 1 < text.size() && text[i + 1] == 'x')) {
-            hex = true;
-            break;
-        }
-    }
-
-    for (int i = 0; i < n; ++i) data[p + i] = 0;
-    if (n == 0) return;
-
-    if (hex) {
-        int pos = n - 1;
-        int pending = -1;  // a low nibble waiting for its high nibble
-        long long i = static_cast<long long>(text.size()) - 1;
-        while (i >= 0 && pos >= 0) {
-            const char c = text[static_cast<std::size_t>(i)];
-            if (c == 'x' && i > 0 && text[static_cast<std::size_t>(i - 1)] == '0') {
-                if (pending >= 0) {
-                    data[p + pos] = static_cast<short>(pending);
-                    --pos;
-                    pending = -1;
-                }
-                if (pos > 7) {
-                    pos = 7;
-                } else if (pos >= 4 && pos <= 6) {
-                    pos = 3;
-                }
-                i -= 2;
-                continue;
+// ParseData's hexadecimal form into the n ports of the group starting at p: pairs of digits
+// from the least significant end, a "0x" closing a 32-bit word.
+void ParseHexData(CInstrument& in, const std::string& text, int p, int n) {
+    CInstrument::PortShorts& data = in.data;
+    int pos = n - 1;
+    int pending = -1;  // a low nibble waiting for its high nibble
+    long long i = static_cast<long long>(text.size()) - 1;
+    while (i >= 0 && pos >= 0) {
+        const char c = text[static_cast<std::size_t>(i)];
+        if (c == 'x' && i > 0 && text[static_cast<std::size_t>(i - 1)] == '0') {
+            if (pending >= 0) {
+                data[p + pos] = static_cast<short>(pending);
+                --pos;
+                pending = -1;
             }
-            const int d = HexDigitValue(c);
-            if (d >= 0) {
-                if (pending < 0) {
-                    pending = d;
-                } else {
-                    data[p + pos] = static_cast<short>(d * 16 + pending);
-                    --pos;
-                    pending = -1;
-                }
+            if (pos > 7) {
+                pos = 7;
+            } else if (pos >= 4 && pos <= 6) {
+                pos = 3;
             }
-            --i;
+            i -= 2;
+            continue;
         }
-        if (pending >= 0 && pos >= 0) data[p + pos] = static_cast<short>(pending);
-        return;
+        const int d = HexDigitValue(c);
+        if (d >= 0) {
+            if (pending < 0) {
+                pending = d;
+            } else {
+                data[p + pos] = static_cast<short>(d * 16 + pending);
+                --pos;
+                pending = -1;
+            }
+        }
+        --i;
     }
+    if (pending >= 0 && pos >= 0) data[p + pos] = static_cast<short>(pending);
+}
 
-    // Decimal: chunks of c bytes from the most significant end; the last chunk of a group cut
-    // at port 11 may be shorter (it then takes the number's low bytes).
+// ParseData's decimal form into the n ports of the group starting at p.
+void ParseDecimalData(CInstrument& in, const std::string& text, int p, int n) {
+    // Chunks of c bytes from the most significant end; the last chunk of a group cut at port 11
+    // may be shorter (it then takes the number's low bytes).
     const int c = std::min(n, 4);
     int filled = 0;
     bool open = false;       // a number has been started
@@ -275,7 +276,7 @@ void CInstrument::ParseData(const std::string& text) {
     std::uint32_t value = 0; // accumulates modulo 2^32: only the low bytes are kept
     auto store = [&] {
         const std::uint32_t v = negative ? 0u - value : value;
-        StoreBytes(static_cast<int>(v), p + filled, std::min(c, n - filled), 0);
+        in.StoreBytes(static_cast<int>(v), p + filled, std::min(c, n - filled), 0);
         filled += c;
         open = false;
         negative = false;
@@ -298,6 +299,20 @@ void CInstrument::ParseData(const std::string& text) {
         prevDigit = false;
     }
     if (open && filled < n) store();
+}
+
+}  // namespace
+
+void CInstrument::ParseData(const std::string& text) {
+    const int n = CurrentGroupLength();
+    const int p = currentPort;
+    for (int i = 0; i < n; ++i) data[p + i] = 0;
+    if (n == 0) return;
+    if (LooksHexadecimal(text)) {
+        ParseHexData(*this, text, p, n);
+    } else {
+        ParseDecimalData(*this, text, p, n);
+    }
 }
 
 void CInstrument::StoreByte(int port, int value, int toMonitor) {
@@ -426,13 +441,13 @@ int CInstrument::ClampTraceSize(int size) {
 void CInstrument::AllocateTraceBuffer() {
     CTraceBuffer& buffer = TraceData();
     if (traceSize < 1) traceSize = 1;
-    std::unique_ptr<unsigned char[]> bytes = host_->AllocateTraceBytes(traceSize);
+    std::unique_ptr<unsigned char[]> bytes = m_host->AllocateTraceBytes(traceSize);
     if (!bytes) {
-        host_->MessageBox(kMsgInsufficientMemory);
+        m_host->MessageBox(kMsgInsufficientMemory);
         int entry = IsPort(currentPort) ? width[currentPort] : 1;
         entry = std::clamp(entry, 1, kPortCount);
         traceSize = entry;
-        bytes = host_->AllocateTraceBytes(traceSize);
+        bytes = m_host->AllocateTraceBytes(traceSize);
         if (!bytes) {
             // Keep the previous buffer and make traceSize describe it again, so that nothing
             // touches bytes that do not exist; then report the out-of-memory failure.

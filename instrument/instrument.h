@@ -205,8 +205,8 @@ public:
     void SetTraceFileType(int type);
 
     // The application side (trace buffer, message box, discovery results).
-    CInstrumentHost& Host() const { return *host_; }
-    CTraceBuffer& TraceData() const { return host_->GetTraceBuffer(); }
+    CInstrumentHost& Host() const { return *m_host; }
+    CTraceBuffer& TraceData() const { return m_host->GetTraceBuffer(); }
 
     // ---- Shadow state, in declaration order ---------------------------------------
     using PortShorts = std::array<short, kPortCount>;
@@ -244,7 +244,7 @@ private:
     int CurrentBitPort() const;
     void StoreByte(int port, int value, int toMonitor);
 
-    CInstrumentHost* host_;
+    CInstrumentHost* m_host;
 };
 
 static_assert(sizeof(short) == 2 && sizeof(int) == 4, "the shadow state needs 16/32-bit types");

@@ -149,5 +149,5 @@ private:
     int lastStatus = 0;
     std::string resourceName;
     // The driver-call log; null when tracing is off.
-    std::unique_ptr<CIoTrace> ioTrace;
+    std::unique_ptr<CIoTrace> m_ioTrace;
 };

@@ -3,21 +3,21 @@
 #include <utility>
 
 unsigned char CTraceBuffer::Get(long long pos) const {
-    if (pos < 0 || pos >= size_ || !bytes_) return 0;
-    return bytes_[static_cast<std::size_t>(pos)];
+    if (pos < 0 || pos >= m_size || !m_bytes) return 0;
+    return m_bytes[static_cast<std::size_t>(pos)];
 }
 
 void CTraceBuffer::Set(long long pos, unsigned char value) {
-    if (pos < 0 || pos >= size_ || !bytes_) return;
-    bytes_[static_cast<std::size_t>(pos)] = value;
+    if (pos < 0 || pos >= m_size || !m_bytes) return;
+    m_bytes[static_cast<std::size_t>(pos)] = value;
 }
 
 void CTraceBuffer::Adopt(std::unique_ptr<unsigned char[]> bytes, int size) {
-    bytes_ = std::move(bytes);
-    size_ = (bytes_ && size > 0) ? size : 0;
+    m_bytes = std::move(bytes);
+    m_size = (m_bytes && size > 0) ? size : 0;
 }
 
 void CTraceBuffer::Release() {
-    bytes_.reset();
-    size_ = 0;
+    m_bytes.reset();
+    m_size = 0;
 }

@@ -17,15 +17,15 @@ public:
     CTraceBuffer& operator=(CTraceBuffer&&) noexcept = default;
 
     // Number of bytes held (0 when there is no buffer).
-    int Size() const { return size_; }
-    bool Empty() const { return size_ == 0; }
+    int Size() const { return m_size; }
+    bool Empty() const { return m_size == 0; }
 
     // The bytes; null when there is no buffer. Writers stay below Size().
-    unsigned char* Data() { return bytes_.get(); }
-    const unsigned char* Data() const { return bytes_.get(); }
-    std::span<unsigned char> Bytes() { return {bytes_.get(), static_cast<std::size_t>(size_)}; }
+    unsigned char* Data() { return m_bytes.get(); }
+    const unsigned char* Data() const { return m_bytes.get(); }
+    std::span<unsigned char> Bytes() { return {m_bytes.get(), static_cast<std::size_t>(m_size)}; }
     std::span<const unsigned char> Bytes() const {
-        return {bytes_.get(), static_cast<std::size_t>(size_)};
+        return {m_bytes.get(), static_cast<std::size_t>(m_size)};
     }
 
     // Bounded byte access: a read outside 0..Size()-1 gives 0, a write there is dropped.
@@ -38,6 +38,6 @@ public:
     void Release();
 
 private:
-    std::unique_ptr<unsigned char[]> bytes_;
-    int size_ = 0;
+    std::unique_ptr<unsigned char[]> m_bytes;
+    int m_size = 0;
 };
