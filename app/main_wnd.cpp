@@ -45,7 +45,8 @@ bool CMainWnd::CreateMainWindow(CSize desktop) {
     // The desktop shows the program's picture for the window, at every size it has.
     if (const CWinApp* app = AfxGetApp()) {
         std::vector<const CBitmap*> icons;
-        for (int id : {IDI_SFP_WINDOW_16, IDI_SFP_WINDOW_32, IDI_SFP_WINDOW_64, IDI_SFP_WINDOW_128}) {
+        for (int id :
+             {IDI_SFP_WINDOW_16, IDI_SFP_WINDOW_32, IDI_SFP_WINDOW_64, IDI_SFP_WINDOW_128}) {
             if (const CBitmap* icon = app->Resources().FindIcon(id)) icons.push_back(icon);
         }
         SetIcons(icons);

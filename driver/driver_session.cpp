@@ -19,8 +19,7 @@ constexpr std::size_t kFraming = 32;
 
 // Whether the reply opens with a definite-length block "#<d><len>" announcing more than `limit`
 // bytes; known as soon as the header's digits are in.
-bool AnnouncesLargerBlock(std::string_view reply, std::size_t limit)
-{
+bool AnnouncesLargerBlock(std::string_view reply, std::size_t limit) {
     if (reply.size() < 2 || reply[0] != '#' || reply[1] < '1' || reply[1] > '9') {
         return false;
     }
@@ -41,30 +40,24 @@ bool AnnouncesLargerBlock(std::string_view reply, std::size_t limit)
 }  // namespace
 
 DriverSession::DriverSession(std::shared_ptr<const VisaBinding> visa, ViSession rm, ViSession vi)
-    : m_visa(std::move(visa)), m_rm(rm), m_vi(vi)
-{
-}
+    : m_visa(std::move(visa)), m_rm(rm), m_vi(vi) {}
 
-DriverSession::~DriverSession()
-{
+DriverSession::~DriverSession() {
     if (!m_abandoned) {
         m_visa->Close(m_vi);
         m_visa->Close(m_rm);
     }
 }
 
-ViStatus DriverSession::SetTimeout(ViUInt32 milliseconds)
-{
+ViStatus DriverSession::SetTimeout(ViUInt32 milliseconds) {
     return m_visa->SetAttribute(m_vi, VI_ATTR_TMO_VALUE, milliseconds);
 }
 
-ViStatus DriverSession::DeviceClear()
-{
+ViStatus DriverSession::DeviceClear() {
     return m_visa->Clear(m_vi);
 }
 
-ViStatus DriverSession::Send(std::string_view message)
-{
+ViStatus DriverSession::Send(std::string_view message) {
     ViUInt32 written = 0;
     const ViStatus status = m_visa->Write(m_vi, reinterpret_cast<ViConstBuf>(message.data()),
                                           static_cast<ViUInt32>(message.size()), &written);
@@ -74,8 +67,7 @@ ViStatus DriverSession::Send(std::string_view message)
     return written == message.size() ? VI_SUCCESS : VI_ERROR_IO;
 }
 
-ViStatus DriverSession::Receive(std::string& reply, std::size_t limit)
-{
+ViStatus DriverSession::Receive(std::string& reply, std::size_t limit) {
     reply.clear();
     const std::size_t longest = limit + kFraming;
     if (m_readBuffer.size() != kReadChunk) {
@@ -84,13 +76,15 @@ ViStatus DriverSession::Receive(std::string& reply, std::size_t limit)
     ViStatus status = VI_SUCCESS_MAX_CNT;
     while (status == VI_SUCCESS_MAX_CNT) {
         // One byte beyond the longest is enough to know the reply is too long.
-        const auto chunk = static_cast<ViUInt32>(std::min<std::size_t>(kReadChunk, longest + 1 - reply.size()));
+        const auto chunk =
+            static_cast<ViUInt32>(std::min<std::size_t>(kReadChunk, longest + 1 - reply.size()));
         ViUInt32 count = 0;
         status = m_visa->Read(m_vi, reinterpret_cast<ViPBuf>(m_readBuffer.data()), chunk, &count);
         if (status >= VI_SUCCESS) {
             reply.append(m_readBuffer.data(), count);
         }
-        if (status >= VI_SUCCESS && (reply.size() > longest || AnnouncesLargerBlock(reply, limit))) {
+        if (status >= VI_SUCCESS &&
+            (reply.size() > longest || AnnouncesLargerBlock(reply, limit))) {
             // The rest is never read: the clear drops it at the device and on the way.
             reply.clear();
             DeviceClear();
@@ -107,8 +101,7 @@ ViStatus DriverSession::Receive(std::string& reply, std::size_t limit)
     return VI_SUCCESS;
 }
 
-ViStatus DriverSession::CheckStatusByte(std::string_view unit) const
-{
+ViStatus DriverSession::CheckStatusByte(std::string_view unit) const {
     const auto statusByte = ParseInteger(unit);
     if (!statusByte) {
         return VI_ERROR_INV_RESPONSE;
@@ -116,8 +109,7 @@ ViStatus DriverSession::CheckStatusByte(std::string_view unit) const
     return (*statusByte & kErrorAvailable) != 0 ? TQT5150_ERROR_INSTR_QUEUE : VI_SUCCESS;
 }
 
-ViStatus DriverSession::Command(std::string_view message)
-{
+ViStatus DriverSession::Command(std::string_view message) {
     if (!m_errorDetection) {
         return Send(message);
     }
@@ -135,8 +127,7 @@ ViStatus DriverSession::Command(std::string_view message)
     return units.empty() ? VI_ERROR_INV_RESPONSE : CheckStatusByte(units.back());
 }
 
-ViStatus DriverSession::Query(std::string_view message, std::string& reply, std::size_t limit)
-{
+ViStatus DriverSession::Query(std::string_view message, std::string& reply, std::size_t limit) {
     if (!m_errorDetection) {
         return PlainQuery(message, reply, limit);
     }
@@ -168,8 +159,8 @@ ViStatus DriverSession::Query(std::string_view message, std::string& reply, std:
     return VI_SUCCESS;
 }
 
-ViStatus DriverSession::PlainQuery(std::string_view message, std::string& reply, std::size_t limit)
-{
+ViStatus DriverSession::PlainQuery(std::string_view message, std::string& reply,
+                                   std::size_t limit) {
     reply.clear();
     const ViStatus status = Send(message);
     if (status < VI_SUCCESS) {

@@ -40,7 +40,8 @@ public:
     // starts clean.
     ViStatus Query(std::string_view message, std::string& reply, std::size_t limit = kReplyLimit);
     // A query that never checks the status byte (the error queue and the status byte themselves).
-    ViStatus PlainQuery(std::string_view message, std::string& reply, std::size_t limit = kReplyLimit);
+    ViStatus PlainQuery(std::string_view message, std::string& reply,
+                        std::size_t limit = kReplyLimit);
 
     // Leaves the VISA sessions open: used at process exit, when the VISA library may be gone.
     void Abandon() { m_abandoned = true; }

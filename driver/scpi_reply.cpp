@@ -8,8 +8,7 @@ namespace tqt5150 {
 
 namespace {
 
-std::string_view Trim(std::string_view text)
-{
+std::string_view Trim(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
         text.remove_prefix(1);
     }
@@ -22,8 +21,7 @@ std::string_view Trim(std::string_view text)
 
 }  // namespace
 
-std::vector<std::string_view> SplitReplyUnits(std::string_view reply)
-{
+std::vector<std::string_view> SplitReplyUnits(std::string_view reply) {
     if (!reply.empty() && reply.back() == '\n') {
         reply.remove_suffix(1);
     }
@@ -64,8 +62,7 @@ std::vector<std::string_view> SplitReplyUnits(std::string_view reply)
     return units;
 }
 
-std::optional<long long> ParseInteger(std::string_view text)
-{
+std::optional<long long> ParseInteger(std::string_view text) {
     text = Trim(text);
     if (!text.empty() && text.front() == '+') {
         text.remove_prefix(1);
@@ -77,14 +74,14 @@ std::optional<long long> ParseInteger(std::string_view text)
     }
     // "12.0" or "1E3": a real with an integral value is accepted too.
     const auto real = ParseReal(text);
-    if (real && std::isfinite(*real) && std::fabs(*real) < 9.2e18 && std::nearbyint(*real) == *real) {
+    if (real && std::isfinite(*real) && std::fabs(*real) < 9.2e18 &&
+        std::nearbyint(*real) == *real) {
         return static_cast<long long>(*real);
     }
     return std::nullopt;
 }
 
-std::optional<double> ParseReal(std::string_view text)
-{
+std::optional<double> ParseReal(std::string_view text) {
     text = Trim(text);
     if (!text.empty() && text.front() == '+') {
         text.remove_prefix(1);
@@ -97,13 +94,13 @@ std::optional<double> ParseReal(std::string_view text)
     return value;
 }
 
-std::optional<std::vector<long long>> ParseIntegerList(std::string_view text, std::size_t count)
-{
+std::optional<std::vector<long long>> ParseIntegerList(std::string_view text, std::size_t count) {
     std::vector<long long> values;
     std::size_t start = 0;
     while (true) {
         const std::size_t comma = text.find(',', start);
-        const auto value = ParseInteger(text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+        const auto value = ParseInteger(text.substr(
+            start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
         if (!value) {
             return std::nullopt;
         }
@@ -119,8 +116,7 @@ std::optional<std::vector<long long>> ParseIntegerList(std::string_view text, st
     return values;
 }
 
-std::optional<std::string_view> ParseDefiniteBlock(std::string_view unit)
-{
+std::optional<std::string_view> ParseDefiniteBlock(std::string_view unit) {
     while (!unit.empty() && unit.front() == ' ') {
         unit.remove_prefix(1);
     }
@@ -149,16 +145,14 @@ std::optional<std::string_view> ParseDefiniteBlock(std::string_view unit)
     return payload;
 }
 
-std::string MakeDefiniteBlock(std::string_view payload)
-{
+std::string MakeDefiniteBlock(std::string_view payload) {
     const std::string length = std::to_string(payload.size());
     std::string block = "#" + std::to_string(length.size()) + length;
     block.append(payload);
     return block;
 }
 
-bool ParseErrorReply(std::string_view unit, int& code, std::string& text)
-{
+bool ParseErrorReply(std::string_view unit, int& code, std::string& text) {
     unit = Trim(unit);
     const std::size_t comma = unit.find(',');
     const auto number = ParseInteger(unit.substr(0, comma));
@@ -185,8 +179,7 @@ bool ParseErrorReply(std::string_view unit, int& code, std::string& text)
     return true;
 }
 
-std::optional<std::string> FormatReal(double value)
-{
+std::optional<std::string> FormatReal(double value) {
     if (!std::isfinite(value)) {
         return std::nullopt;
     }
@@ -204,8 +197,7 @@ std::optional<std::string> FormatReal(double value)
     return text;
 }
 
-bool IsSendableTraceName(const char* name)
-{
+bool IsSendableTraceName(const char* name) {
     if (name == nullptr || *name == '\0') {
         return false;
     }
@@ -218,8 +210,7 @@ bool IsSendableTraceName(const char* name)
     return std::strlen(name) <= 255;
 }
 
-std::string QuoteTraceName(const char* name)
-{
+std::string QuoteTraceName(const char* name) {
     return std::string("\"") + name + "\"";
 }
 

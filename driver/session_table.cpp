@@ -12,22 +12,19 @@ constexpr ViUInt32 kOpenTimeoutMs = 5000;
 
 }  // namespace
 
-SessionTable& SessionTable::Instance()
-{
+SessionTable& SessionTable::Instance() {
     static SessionTable table;
     return table;
 }
 
-SessionTable::~SessionTable()
-{
+SessionTable::~SessionTable() {
     // At process exit the VISA library may already have been torn down.
     for (auto& entry : m_sessions) {
         entry.second->Abandon();
     }
 }
 
-ViStatus SessionTable::Open(const char* resourceName, bool idQuery, bool reset, ViSession* vi)
-{
+ViStatus SessionTable::Open(const char* resourceName, bool idQuery, bool reset, ViSession* vi) {
     if (vi == nullptr) {
         return VI_ERROR_PARAMETER4;
     }
@@ -65,7 +62,8 @@ ViStatus SessionTable::Open(const char* resourceName, bool idQuery, bool reset, 
     if (idQuery) {
         std::string reply;
         status = session->PlainQuery("*IDN?", reply);
-        if (status >= VI_SUCCESS && reply.compare(0, std::strlen(TQT5150_IDN_PREFIX), TQT5150_IDN_PREFIX) != 0) {
+        if (status >= VI_SUCCESS &&
+            reply.compare(0, std::strlen(TQT5150_IDN_PREFIX), TQT5150_IDN_PREFIX) != 0) {
             status = VI_ERROR_FAIL_ID_QUERY;
         }
     }
@@ -81,8 +79,7 @@ ViStatus SessionTable::Open(const char* resourceName, bool idQuery, bool reset, 
     return VI_SUCCESS;
 }
 
-ViStatus SessionTable::Close(ViSession vi)
-{
+ViStatus SessionTable::Close(ViSession vi) {
     std::shared_ptr<DriverSession> closing;
     std::shared_ptr<const VisaBinding> visa;  // released last, after the session has closed
     {
@@ -101,8 +98,7 @@ ViStatus SessionTable::Close(ViSession vi)
     return VI_SUCCESS;
 }
 
-std::shared_ptr<DriverSession> SessionTable::Find(ViSession vi)
-{
+std::shared_ptr<DriverSession> SessionTable::Find(ViSession vi) {
     std::lock_guard lock(m_mutex);
     const auto it = m_sessions.find(vi);
     return it == m_sessions.end() ? nullptr : it->second;

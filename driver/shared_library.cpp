@@ -7,31 +7,27 @@
 
 namespace tqt5150 {
 
-SharedLibrary::SharedLibrary(const std::string& path)
-{
+SharedLibrary::SharedLibrary(const std::string& path) {
     // A path is checked first: dlopen() would block for ever on a FIFO. A bare name is searched
     // for by the loader.
     std::string reason;
-    if (path.find('/') != std::string::npos && !sfpvisa::IsReadableRegularFile(path.c_str(), reason)) {
+    if (path.find('/') != std::string::npos &&
+        !sfpvisa::IsReadableRegularFile(path.c_str(), reason)) {
         return;
     }
     m_handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 
-SharedLibrary::~SharedLibrary()
-{
+SharedLibrary::~SharedLibrary() {
     if (m_handle != nullptr) {
         dlclose(m_handle);
     }
 }
 
 SharedLibrary::SharedLibrary(SharedLibrary&& other) noexcept
-    : m_handle(std::exchange(other.m_handle, nullptr))
-{
-}
+    : m_handle(std::exchange(other.m_handle, nullptr)) {}
 
-SharedLibrary& SharedLibrary::operator=(SharedLibrary&& other) noexcept
-{
+SharedLibrary& SharedLibrary::operator=(SharedLibrary&& other) noexcept {
     if (this != &other) {
         if (m_handle != nullptr) {
             dlclose(m_handle);
@@ -41,8 +37,7 @@ SharedLibrary& SharedLibrary::operator=(SharedLibrary&& other) noexcept
     return *this;
 }
 
-void* SharedLibrary::Symbol(const char* name) const
-{
+void* SharedLibrary::Symbol(const char* name) const {
     return m_handle != nullptr ? dlsym(m_handle, name) : nullptr;
 }
 

@@ -20,8 +20,7 @@ enum Width { kByte, kWord, kLword, kLw64, kLw96 };
 constexpr const char* kWidthKeyword[] = {"BYTE", "WORD", "LWOR", "LW64", "LW96"};
 
 template <typename F>
-ViStatus WithSession(ViSession vi, F&& call)
-{
+ViStatus WithSession(ViSession vi, F&& call) {
     try {
         const auto session = SessionTable::Instance().Find(vi);
         if (!session) {
@@ -37,8 +36,7 @@ ViStatus WithSession(ViSession vi, F&& call)
 }
 
 // Command text from a caller: one message, so no line feed or other control character.
-bool IsOneMessage(const char* text)
-{
+bool IsOneMessage(const char* text) {
     if (text == nullptr) {
         return false;
     }
@@ -52,8 +50,7 @@ bool IsOneMessage(const char* text)
 }
 
 // The command with one blank before the value, unless the command already ends with a blank.
-std::string WithValue(const char* command, const std::string& value)
-{
+std::string WithValue(const char* command, const std::string& value) {
     std::string text(command);
     if (text.empty() || text.back() != ' ') {
         text += ' ';
@@ -61,21 +58,18 @@ std::string WithValue(const char* command, const std::string& value)
     return text + value;
 }
 
-std::string DataHeader(ViInt16 port, Width width)
-{
+std::string DataHeader(ViInt16 port, Width width) {
     return "DIG:DATA" + std::to_string(port) + ":" + kWidthKeyword[width];
 }
 
-void CopyText(ViChar* out, std::size_t capacity, std::string_view text)
-{
+void CopyText(ViChar* out, std::size_t capacity, std::string_view text) {
     const std::size_t n = std::min(text.size(), capacity - 1);
     std::memcpy(out, text.data(), n);
     out[n] = '\0';
 }
 
-ViStatus QueryInteger(DriverSession& session, const std::string& query, long long min, long long max,
-                      long long& value)
-{
+ViStatus QueryInteger(DriverSession& session, const std::string& query, long long min,
+                      long long max, long long& value) {
     std::string reply;
     const ViStatus status = session.Query(query, reply);
     if (status < VI_SUCCESS) {
@@ -90,9 +84,8 @@ ViStatus QueryInteger(DriverSession& session, const std::string& query, long lon
 }
 
 // Reads `count` comma-separated 32-bit fields of a data query (a field may come back unsigned).
-ViStatus QueryFields(DriverSession& session, const std::string& query, std::size_t count, long long min,
-                     long long max, long long* fields)
-{
+ViStatus QueryFields(DriverSession& session, const std::string& query, std::size_t count,
+                     long long min, long long max, long long* fields) {
     std::string reply;
     const ViStatus status = session.Query(query, reply);
     if (status < VI_SUCCESS) {
@@ -114,18 +107,15 @@ ViStatus QueryFields(DriverSession& session, const std::string& query, std::size
 constexpr long long kInt32Min = -2147483647LL - 1;
 constexpr long long kUInt32Max = 4294967295LL;
 
-ViInt32 ToInt32(long long value)
-{
+ViInt32 ToInt32(long long value) {
     return static_cast<ViInt32>(static_cast<ViUInt32>(value & 0xFFFFFFFFLL));
 }
 
-std::string MeasureQuery(ViInt16 port, Width width)
-{
+std::string MeasureQuery(ViInt16 port, Width width) {
     return "MEAS:" + DataHeader(port, width) + "?";
 }
 
-ViStatus Measure16(ViSession vi, ViInt16 port, Width width, ViPInt16 value)
-{
+ViStatus Measure16(ViSession vi, ViInt16 port, Width width, ViPInt16 value) {
     if (value == nullptr) {
         return VI_ERROR_PARAMETER3;
     }
@@ -141,9 +131,10 @@ ViStatus Measure16(ViSession vi, ViInt16 port, Width width, ViPInt16 value)
 
 // The 32-bit fields of a 4-, 8- or 12-byte group, most significant first, into `outputs` (the
 // entry point's parameters 3 to 5). No output is written unless the whole reply is good.
-ViStatus Measure32(ViSession vi, ViInt16 port, Width width, std::initializer_list<ViPInt32> outputs)
-{
-    constexpr ViStatus kMissingOutput[] = {VI_ERROR_PARAMETER3, VI_ERROR_PARAMETER4, VI_ERROR_PARAMETER5};
+ViStatus Measure32(ViSession vi, ViInt16 port, Width width,
+                   std::initializer_list<ViPInt32> outputs) {
+    constexpr ViStatus kMissingOutput[] = {VI_ERROR_PARAMETER3, VI_ERROR_PARAMETER4,
+                                           VI_ERROR_PARAMETER5};
     const ViStatus* missing = kMissingOutput;
     for (const ViPInt32 output : outputs) {
         if (output == nullptr) {
@@ -153,7 +144,8 @@ ViStatus Measure32(ViSession vi, ViInt16 port, Width width, std::initializer_lis
     }
     return WithSession(vi, [&](DriverSession& s) {
         long long fields[3] = {};
-        const ViStatus status = QueryFields(s, MeasureQuery(port, width), outputs.size(), kInt32Min, kUInt32Max, fields);
+        const ViStatus status = QueryFields(s, MeasureQuery(port, width), outputs.size(), kInt32Min,
+                                            kUInt32Max, fields);
         if (status >= VI_SUCCESS) {
             const long long* field = fields;
             for (const ViPInt32 output : outputs) {
@@ -165,8 +157,7 @@ ViStatus Measure32(ViSession vi, ViInt16 port, Width width, std::initializer_lis
 }
 
 // "DIG:DATA<p>:<KW> <field>[,<field>...]".
-ViStatus Source(ViSession vi, ViInt16 port, Width width, std::initializer_list<ViInt32> fields)
-{
+ViStatus Source(ViSession vi, ViInt16 port, Width width, std::initializer_list<ViInt32> fields) {
     return WithSession(vi, [&](DriverSession& s) {
         std::string command = DataHeader(port, width);
         char separator = ' ';
@@ -181,8 +172,7 @@ ViStatus Source(ViSession vi, ViInt16 port, Width width, std::initializer_list<V
 
 // "[SENS:]DIG:DATA<p>:<KW>:TRAC <name>": the module plays the trace out of the group, or
 // records the group into it.
-ViStatus TraceTransfer(ViSession vi, ViInt16 port, Width width, ViConstString name, bool record)
-{
+ViStatus TraceTransfer(ViSession vi, ViInt16 port, Width width, ViConstString name, bool record) {
     if (!tqt5150::IsSendableTraceName(name)) {
         return VI_ERROR_PARAMETER3;
     }
@@ -192,19 +182,16 @@ ViStatus TraceTransfer(ViSession vi, ViInt16 port, Width width, ViConstString na
     });
 }
 
-ViStatus RecordTrace(ViSession vi, ViInt16 port, Width width, ViConstString name)
-{
+ViStatus RecordTrace(ViSession vi, ViInt16 port, Width width, ViConstString name) {
     return TraceTransfer(vi, port, width, name, true);
 }
 
-ViStatus PlayTrace(ViSession vi, ViInt16 port, Width width, ViConstString name)
-{
+ViStatus PlayTrace(ViSession vi, ViInt16 port, Width width, ViConstString name) {
     return TraceTransfer(vi, port, width, name, false);
 }
 
 // A caller's query with one output: the query must be one message and the output present.
-ViStatus CheckQuery(ViConstString query, const void* output)
-{
+ViStatus CheckQuery(ViConstString query, const void* output) {
     if (!IsOneMessage(query)) {
         return VI_ERROR_PARAMETER2;
     }
@@ -217,8 +204,8 @@ ViStatus CheckQuery(ViConstString query, const void* output)
 // A caller's integer query whose reply must lie in min..max; stored as the output's type
 // (a 32-bit output takes an unsigned reply as its two's complement).
 template <typename Output>
-ViStatus QueryIntegerOutput(ViSession vi, ViConstString query, long long min, long long max, Output* value)
-{
+ViStatus QueryIntegerOutput(ViSession vi, ViConstString query, long long min, long long max,
+                            Output* value) {
     if (const ViStatus bad = CheckQuery(query, value); bad != VI_SUCCESS) {
         return bad;
     }
@@ -233,8 +220,7 @@ ViStatus QueryIntegerOutput(ViSession vi, ViConstString query, long long min, lo
 }
 
 // A trace name, size and data buffer from a caller.
-ViStatus CheckTraceBlock(ViConstString name, ViInt32 size, const void* data)
-{
+ViStatus CheckTraceBlock(ViConstString name, ViInt32 size, const void* data) {
     if (!tqt5150::IsSendableTraceName(name)) {
         return VI_ERROR_PARAMETER2;
     }
@@ -251,10 +237,10 @@ ViStatus CheckTraceBlock(ViConstString name, ViInt32 size, const void* data)
 
 extern "C" {
 
-ViStatus tqt5150_init(ViConstRsrc resourceName, ViBoolean idQuery, ViBoolean reset, ViPSession vi)
-{
+ViStatus tqt5150_init(ViConstRsrc resourceName, ViBoolean idQuery, ViBoolean reset, ViPSession vi) {
     try {
-        return SessionTable::Instance().Open(resourceName, idQuery != VI_FALSE, reset != VI_FALSE, vi);
+        return SessionTable::Instance().Open(resourceName, idQuery != VI_FALSE, reset != VI_FALSE,
+                                             vi);
     } catch (const std::bad_alloc&) {
         return VI_ERROR_ALLOC;
     } catch (...) {
@@ -262,24 +248,22 @@ ViStatus tqt5150_init(ViConstRsrc resourceName, ViBoolean idQuery, ViBoolean res
     }
 }
 
-ViStatus tqt5150_timeOut(ViSession vi, ViInt32 milliseconds)
-{
+ViStatus tqt5150_timeOut(ViSession vi, ViInt32 milliseconds) {
     if (milliseconds < 0) {
         return VI_ERROR_PARAMETER2;
     }
-    return WithSession(vi, [&](DriverSession& s) { return s.SetTimeout(static_cast<ViUInt32>(milliseconds)); });
+    return WithSession(
+        vi, [&](DriverSession& s) { return s.SetTimeout(static_cast<ViUInt32>(milliseconds)); });
 }
 
-ViStatus tqt5150_errorQueryDetect(ViSession vi, ViBoolean on)
-{
+ViStatus tqt5150_errorQueryDetect(ViSession vi, ViBoolean on) {
     return WithSession(vi, [&](DriverSession& s) {
         s.SetErrorDetection(on != VI_FALSE);
         return VI_SUCCESS;
     });
 }
 
-ViStatus tqt5150_close(ViSession vi)
-{
+ViStatus tqt5150_close(ViSession vi) {
     try {
         return SessionTable::Instance().Close(vi);
     } catch (...) {
@@ -287,23 +271,19 @@ ViStatus tqt5150_close(ViSession vi)
     }
 }
 
-ViStatus tqt5150_dcl(ViSession vi)
-{
+ViStatus tqt5150_dcl(ViSession vi) {
     return WithSession(vi, [](DriverSession& s) { return s.DeviceClear(); });
 }
 
-ViStatus tqt5150_reset(ViSession vi)
-{
+ViStatus tqt5150_reset(ViSession vi) {
     return WithSession(vi, [](DriverSession& s) { return s.Command("*RST"); });
 }
 
-ViStatus tqt5150_traceDelAll(ViSession vi)
-{
+ViStatus tqt5150_traceDelAll(ViSession vi) {
     return WithSession(vi, [](DriverSession& s) { return s.Command("TRAC:DEL:ALL"); });
 }
 
-ViStatus tqt5150_self_test(ViSession vi, ViPInt16 code, ViChar message[])
-{
+ViStatus tqt5150_self_test(ViSession vi, ViPInt16 code, ViChar message[]) {
     if (code == nullptr) {
         return VI_ERROR_PARAMETER2;
     }
@@ -315,14 +295,14 @@ ViStatus tqt5150_self_test(ViSession vi, ViPInt16 code, ViChar message[])
         const ViStatus status = QueryInteger(s, "*TST?", -32768, 32767, result);
         if (status >= VI_SUCCESS) {
             *code = static_cast<ViInt16>(result);
-            CopyText(message, TQT5150_TEXT_BUFFER, result == 0 ? "Self test passed" : "Self test failed");
+            CopyText(message, TQT5150_TEXT_BUFFER,
+                     result == 0 ? "Self test passed" : "Self test failed");
         }
         return status;
     });
 }
 
-ViStatus tqt5150_error_query(ViSession vi, ViPInt32 code, ViChar message[])
-{
+ViStatus tqt5150_error_query(ViSession vi, ViPInt32 code, ViChar message[]) {
     if (code == nullptr) {
         return VI_ERROR_PARAMETER2;
     }
@@ -346,8 +326,7 @@ ViStatus tqt5150_error_query(ViSession vi, ViPInt32 code, ViChar message[])
     });
 }
 
-ViStatus tqt5150_readStatusByte_Q(ViSession vi, ViPInt16 statusByte)
-{
+ViStatus tqt5150_readStatusByte_Q(ViSession vi, ViPInt16 statusByte) {
     if (statusByte == nullptr) {
         return VI_ERROR_PARAMETER2;
     }
@@ -366,24 +345,22 @@ ViStatus tqt5150_readStatusByte_Q(ViSession vi, ViPInt16 statusByte)
     });
 }
 
-ViStatus tqt5150_cmd(ViSession vi, ViConstString command)
-{
+ViStatus tqt5150_cmd(ViSession vi, ViConstString command) {
     if (!IsOneMessage(command)) {
         return VI_ERROR_PARAMETER2;
     }
     return WithSession(vi, [&](DriverSession& s) { return s.Command(command); });
 }
 
-ViStatus tqt5150_cmdInt(ViSession vi, ViConstString command, ViInt32 value)
-{
+ViStatus tqt5150_cmdInt(ViSession vi, ViConstString command, ViInt32 value) {
     if (!IsOneMessage(command)) {
         return VI_ERROR_PARAMETER2;
     }
-    return WithSession(vi, [&](DriverSession& s) { return s.Command(WithValue(command, std::to_string(value))); });
+    return WithSession(
+        vi, [&](DriverSession& s) { return s.Command(WithValue(command, std::to_string(value))); });
 }
 
-ViStatus tqt5150_cmdReal(ViSession vi, ViConstString command, ViReal64 value)
-{
+ViStatus tqt5150_cmdReal(ViSession vi, ViConstString command, ViReal64 value) {
     if (!IsOneMessage(command)) {
         return VI_ERROR_PARAMETER2;
     }
@@ -394,18 +371,15 @@ ViStatus tqt5150_cmdReal(ViSession vi, ViConstString command, ViReal64 value)
     return WithSession(vi, [&](DriverSession& s) { return s.Command(WithValue(command, *text)); });
 }
 
-ViStatus tqt5150_cmdInt16_Q(ViSession vi, ViConstString query, ViPInt16 value)
-{
+ViStatus tqt5150_cmdInt16_Q(ViSession vi, ViConstString query, ViPInt16 value) {
     return QueryIntegerOutput(vi, query, -32768, 32767, value);
 }
 
-ViStatus tqt5150_cmdInt32_Q(ViSession vi, ViConstString query, ViPInt32 value)
-{
+ViStatus tqt5150_cmdInt32_Q(ViSession vi, ViConstString query, ViPInt32 value) {
     return QueryIntegerOutput(vi, query, kInt32Min, kUInt32Max, value);
 }
 
-ViStatus tqt5150_cmdReal64_Q(ViSession vi, ViConstString query, ViPReal64 value)
-{
+ViStatus tqt5150_cmdReal64_Q(ViSession vi, ViConstString query, ViPReal64 value) {
     if (const ViStatus bad = CheckQuery(query, value); bad != VI_SUCCESS) {
         return bad;
     }
@@ -424,8 +398,8 @@ ViStatus tqt5150_cmdReal64_Q(ViSession vi, ViConstString query, ViPReal64 value)
     });
 }
 
-ViStatus tqt5150_cmdString_Q(ViSession vi, ViConstString query, ViInt32 bufferSize, ViChar reply[])
-{
+ViStatus tqt5150_cmdString_Q(ViSession vi, ViConstString query, ViInt32 bufferSize,
+                             ViChar reply[]) {
     if (!IsOneMessage(query)) {
         return VI_ERROR_PARAMETER2;
     }
@@ -446,70 +420,59 @@ ViStatus tqt5150_cmdString_Q(ViSession vi, ViConstString query, ViInt32 bufferSi
     });
 }
 
-ViStatus tqt5150_measByte_Q(ViSession vi, ViInt16 port, ViPInt16 value)
-{
+ViStatus tqt5150_measByte_Q(ViSession vi, ViInt16 port, ViPInt16 value) {
     return Measure16(vi, port, kByte, value);
 }
 
-ViStatus tqt5150_measWord_Q(ViSession vi, ViInt16 port, ViPInt16 value)
-{
+ViStatus tqt5150_measWord_Q(ViSession vi, ViInt16 port, ViPInt16 value) {
     return Measure16(vi, port, kWord, value);
 }
 
-ViStatus tqt5150_measLword_Q(ViSession vi, ViInt16 port, ViPInt32 value)
-{
+ViStatus tqt5150_measLword_Q(ViSession vi, ViInt16 port, ViPInt32 value) {
     return Measure32(vi, port, kLword, {value});
 }
 
-ViStatus tqt5150_measLw64_Q(ViSession vi, ViInt16 port, ViPInt32 high, ViPInt32 low)
-{
+ViStatus tqt5150_measLw64_Q(ViSession vi, ViInt16 port, ViPInt32 high, ViPInt32 low) {
     return Measure32(vi, port, kLw64, {high, low});
 }
 
 ViStatus tqt5150_measLw96_Q(ViSession vi, ViInt16 port, ViPInt32 bits95to64, ViPInt32 bits63to32,
-                            ViPInt32 bits31to0)
-{
+                            ViPInt32 bits31to0) {
     return Measure32(vi, port, kLw96, {bits95to64, bits63to32, bits31to0});
 }
 
-ViStatus tqt5150_sourByte(ViSession vi, ViInt16 port, ViInt16 value)
-{
+ViStatus tqt5150_sourByte(ViSession vi, ViInt16 port, ViInt16 value) {
     return Source(vi, port, kByte, {value});
 }
 
-ViStatus tqt5150_sourWord(ViSession vi, ViInt16 port, ViInt16 value)
-{
+ViStatus tqt5150_sourWord(ViSession vi, ViInt16 port, ViInt16 value) {
     return Source(vi, port, kWord, {value});
 }
 
-ViStatus tqt5150_sourLword(ViSession vi, ViInt16 port, ViInt32 value)
-{
+ViStatus tqt5150_sourLword(ViSession vi, ViInt16 port, ViInt32 value) {
     return Source(vi, port, kLword, {value});
 }
 
-ViStatus tqt5150_sourLw64(ViSession vi, ViInt16 port, ViInt32 high, ViInt32 low)
-{
+ViStatus tqt5150_sourLw64(ViSession vi, ViInt16 port, ViInt32 high, ViInt32 low) {
     return Source(vi, port, kLw64, {high, low});
 }
 
-ViStatus tqt5150_sourLw96(ViSession vi, ViInt16 port, ViInt32 bits95to64, ViInt32 bits63to32, ViInt32 bits31to0)
-{
+ViStatus tqt5150_sourLw96(ViSession vi, ViInt16 port, ViInt32 bits95to64, ViInt32 bits63to32,
+                          ViInt32 bits31to0) {
     return Source(vi, port, kLw96, {bits95to64, bits63to32, bits31to0});
 }
 
-ViStatus tqt5150_traceDef(ViSession vi, ViConstString name, ViInt32 size, ViInt16 fill)
-{
+ViStatus tqt5150_traceDef(ViSession vi, ViConstString name, ViInt32 size, ViInt16 fill) {
     if (!tqt5150::IsSendableTraceName(name)) {
         return VI_ERROR_PARAMETER2;
     }
     return WithSession(vi, [&](DriverSession& s) {
-        return s.Command("TRAC:DEF " + tqt5150::QuoteTraceName(name) + "," + std::to_string(size) + "," +
-                         std::to_string(fill));
+        return s.Command("TRAC:DEF " + tqt5150::QuoteTraceName(name) + "," + std::to_string(size) +
+                         "," + std::to_string(fill));
     });
 }
 
-ViStatus tqt5150_traceDef_Q(ViSession vi, ViConstString name, ViPInt32 size)
-{
+ViStatus tqt5150_traceDef_Q(ViSession vi, ViConstString name, ViPInt32 size) {
     if (!tqt5150::IsSendableTraceName(name)) {
         return VI_ERROR_PARAMETER2;
     }
@@ -518,7 +481,8 @@ ViStatus tqt5150_traceDef_Q(ViSession vi, ViConstString name, ViPInt32 size)
     }
     return WithSession(vi, [&](DriverSession& s) {
         long long value = 0;
-        const ViStatus status = QueryInteger(s, "TRAC:DEF? " + tqt5150::QuoteTraceName(name), 0, 2147483647LL, value);
+        const ViStatus status =
+            QueryInteger(s, "TRAC:DEF? " + tqt5150::QuoteTraceName(name), 0, 2147483647LL, value);
         if (status >= VI_SUCCESS) {
             *size = static_cast<ViInt32>(value);
         }
@@ -526,16 +490,16 @@ ViStatus tqt5150_traceDef_Q(ViSession vi, ViConstString name, ViPInt32 size)
     });
 }
 
-ViStatus tqt5150_traceDel(ViSession vi, ViConstString name)
-{
+ViStatus tqt5150_traceDel(ViSession vi, ViConstString name) {
     if (!tqt5150::IsSendableTraceName(name)) {
         return VI_ERROR_PARAMETER2;
     }
-    return WithSession(vi, [&](DriverSession& s) { return s.Command("TRAC:DEL " + tqt5150::QuoteTraceName(name)); });
+    return WithSession(vi, [&](DriverSession& s) {
+        return s.Command("TRAC:DEL " + tqt5150::QuoteTraceName(name));
+    });
 }
 
-ViStatus tqt5150_traceCat_Q(ViSession vi, ViChar catalog[])
-{
+ViStatus tqt5150_traceCat_Q(ViSession vi, ViChar catalog[]) {
     if (catalog == nullptr) {
         return VI_ERROR_PARAMETER2;
     }
@@ -550,27 +514,27 @@ ViStatus tqt5150_traceCat_Q(ViSession vi, ViChar catalog[])
     });
 }
 
-ViStatus tqt5150_traceData(ViSession vi, ViConstString name, ViInt32 size, ViConstBuf data)
-{
+ViStatus tqt5150_traceData(ViSession vi, ViConstString name, ViInt32 size, ViConstBuf data) {
     if (const ViStatus bad = CheckTraceBlock(name, size, data); bad != VI_SUCCESS) {
         return bad;
     }
     return WithSession(vi, [&](DriverSession& s) {
-        const std::string_view payload(reinterpret_cast<const char*>(data), static_cast<std::size_t>(size));
-        return s.Command("TRAC:DATA " + tqt5150::QuoteTraceName(name) + "," + tqt5150::MakeDefiniteBlock(payload));
+        const std::string_view payload(reinterpret_cast<const char*>(data),
+                                       static_cast<std::size_t>(size));
+        return s.Command("TRAC:DATA " + tqt5150::QuoteTraceName(name) + "," +
+                         tqt5150::MakeDefiniteBlock(payload));
     });
 }
 
-ViStatus tqt5150_traceData_Q(ViSession vi, ViConstString name, ViInt32 size, ViBuf data)
-{
+ViStatus tqt5150_traceData_Q(ViSession vi, ViConstString name, ViInt32 size, ViBuf data) {
     if (const ViStatus bad = CheckTraceBlock(name, size, data); bad != VI_SUCCESS) {
         return bad;
     }
     return WithSession(vi, [&](DriverSession& s) {
         std::string reply;
         // A block announcing more than the trace asked for is refused from its header.
-        const ViStatus status =
-            s.Query("TRAC:DATA? " + tqt5150::QuoteTraceName(name), reply, static_cast<std::size_t>(size));
+        const ViStatus status = s.Query("TRAC:DATA? " + tqt5150::QuoteTraceName(name), reply,
+                                        static_cast<std::size_t>(size));
         if (status < VI_SUCCESS) {
             return status;
         }
@@ -585,15 +549,35 @@ ViStatus tqt5150_traceData_Q(ViSession vi, ViConstString name, ViInt32 size, ViB
     });
 }
 
-ViStatus tqt5150_measByteTrace(ViSession vi, ViInt16 port, ViConstString name) { return RecordTrace(vi, port, kByte, name); }
-ViStatus tqt5150_measWordTrace(ViSession vi, ViInt16 port, ViConstString name) { return RecordTrace(vi, port, kWord, name); }
-ViStatus tqt5150_measLwordTrace(ViSession vi, ViInt16 port, ViConstString name) { return RecordTrace(vi, port, kLword, name); }
-ViStatus tqt5150_measLw64Trace(ViSession vi, ViInt16 port, ViConstString name) { return RecordTrace(vi, port, kLw64, name); }
-ViStatus tqt5150_measLw96Trace(ViSession vi, ViInt16 port, ViConstString name) { return RecordTrace(vi, port, kLw96, name); }
-ViStatus tqt5150_sourByteTrace(ViSession vi, ViInt16 port, ViConstString name) { return PlayTrace(vi, port, kByte, name); }
-ViStatus tqt5150_sourWordTrace(ViSession vi, ViInt16 port, ViConstString name) { return PlayTrace(vi, port, kWord, name); }
-ViStatus tqt5150_sourLwordTrace(ViSession vi, ViInt16 port, ViConstString name) { return PlayTrace(vi, port, kLword, name); }
-ViStatus tqt5150_sourLw64Trace(ViSession vi, ViInt16 port, ViConstString name) { return PlayTrace(vi, port, kLw64, name); }
-ViStatus tqt5150_sourLw96Trace(ViSession vi, ViInt16 port, ViConstString name) { return PlayTrace(vi, port, kLw96, name); }
+ViStatus tqt5150_measByteTrace(ViSession vi, ViInt16 port, ViConstString name) {
+    return RecordTrace(vi, port, kByte, name);
+}
+ViStatus tqt5150_measWordTrace(ViSession vi, ViInt16 port, ViConstString name) {
+    return RecordTrace(vi, port, kWord, name);
+}
+ViStatus tqt5150_measLwordTrace(ViSession vi, ViInt16 port, ViConstString name) {
+    return RecordTrace(vi, port, kLword, name);
+}
+ViStatus tqt5150_measLw64Trace(ViSession vi, ViInt16 port, ViConstString name) {
+    return RecordTrace(vi, port, kLw64, name);
+}
+ViStatus tqt5150_measLw96Trace(ViSession vi, ViInt16 port, ViConstString name) {
+    return RecordTrace(vi, port, kLw96, name);
+}
+ViStatus tqt5150_sourByteTrace(ViSession vi, ViInt16 port, ViConstString name) {
+    return PlayTrace(vi, port, kByte, name);
+}
+ViStatus tqt5150_sourWordTrace(ViSession vi, ViInt16 port, ViConstString name) {
+    return PlayTrace(vi, port, kWord, name);
+}
+ViStatus tqt5150_sourLwordTrace(ViSession vi, ViInt16 port, ViConstString name) {
+    return PlayTrace(vi, port, kLword, name);
+}
+ViStatus tqt5150_sourLw64Trace(ViSession vi, ViInt16 port, ViConstString name) {
+    return PlayTrace(vi, port, kLw64, name);
+}
+ViStatus tqt5150_sourLw96Trace(ViSession vi, ViInt16 port, ViConstString name) {
+    return PlayTrace(vi, port, kLw96, name);
+}
 
 }  // extern "C"

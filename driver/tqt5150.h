@@ -50,8 +50,9 @@ TQT5150_ENTRY_POINTS(TQT5150_TYPEDEF)
 /* Types shared by entry points of one signature. */
 typedef ViStatus (*tqt5150_session_t)(ViSession); /* close, dcl, reset, traceDelAll */
 typedef ViStatus (*tqt5150_meas16_Q_t)(ViSession, ViInt16, ViPInt16); /* measByte_Q, measWord_Q */
-typedef ViStatus (*tqt5150_sour16_t)(ViSession, ViInt16, ViInt16); /* sourByte, sourWord */
-typedef ViStatus (*tqt5150_traceTransfer_t)(ViSession, ViInt16, ViConstString); /* the ten ...Trace */
+typedef ViStatus (*tqt5150_sour16_t)(ViSession, ViInt16, ViInt16);    /* sourByte, sourWord */
+typedef ViStatus (*tqt5150_traceTransfer_t)(ViSession, ViInt16,
+                                            ViConstString); /* the ten ...Trace */
 
 #ifdef __cplusplus
 }

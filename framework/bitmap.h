@@ -9,7 +9,7 @@
 // An image held in a cairo image surface. Copying shares the pixels (they are never changed
 // after loading).
 class CBitmap {
-  public:
+public:
     CBitmap() = default;
 
     bool LoadFromPngFile(const std::string& path);
@@ -24,7 +24,7 @@ class CBitmap {
     int Height() const;
     cairo_surface_t* Surface() const { return m_surface.get(); }
 
-  private:
+private:
     struct SurfaceDeleter {
         void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
     };

@@ -4,7 +4,7 @@
 
 // A solid brush, or the hollow brush that fills nothing.
 class CBrush {
-  public:
+public:
     CBrush() = default;
     explicit CBrush(COLORREF colour) { CreateSolidBrush(colour); }
     bool CreateSolidBrush(COLORREF colour) {
@@ -20,7 +20,7 @@ class CBrush {
     bool IsHollow() const { return m_hollow; }
     COLORREF Colour() const { return m_colour; }
 
-  private:
+private:
     COLORREF m_colour = 0xFFFFFF;
     bool m_hollow = false;
 };

@@ -20,7 +20,7 @@
 class CButton : public CWnd {
     DECLARE_DYNAMIC(CButton, CWnd)
 
-  public:
+public:
     bool Create(const std::string& text, DWORD style, const CRect& rect, CWnd* parent, int id);
 
     bool IsOwnerDraw() const { return (GetStyle() & BS_TYPEMASK) == BS_OWNERDRAW; }
@@ -34,7 +34,7 @@ class CButton : public CWnd {
     virtual void DrawItem(DRAWITEMSTRUCT* item);
     UINT OnGetDlgCode() override;
 
-  protected:
+protected:
     void OnPaint(CDC& dc) override;
     bool OnEraseBkgnd(CDC& dc) override;
     void OnLButtonDown(UINT flags, CPoint point) override;
@@ -50,7 +50,7 @@ class CButton : public CWnd {
     // Draws an owner-drawn button for the action now (used by the handlers above).
     void DrawOwner(UINT action);
 
-  private:
+private:
     void SetPressedLook(bool pressed);
     bool m_pressed = false;
     bool m_tracking = false;  // left button held after a press on the button

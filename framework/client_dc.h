@@ -9,13 +9,13 @@ class CWnd;
 // pixels are handed to the presenter when the CClientDC goes away. A window that does not
 // exist (or is hidden) gets a context that draws nowhere.
 class CClientDC : public CDC {
-  public:
+public:
     explicit CClientDC(CWnd* wnd);
     ~CClientDC();
     CClientDC(const CClientDC&) = delete;
     CClientDC& operator=(const CClientDC&) = delete;
 
-  private:
+private:
     CWnd* m_wnd;
     bool m_live;
 };

@@ -18,7 +18,7 @@
 class CComboBox : public CWnd {
     DECLARE_DYNAMIC(CComboBox, CWnd)
 
-  public:
+public:
     // rect: the closed box's top, left and width; the bottom is that of the open list.
     bool Create(DWORD style, const CRect& rect, CWnd* parent, int id);
 
@@ -61,7 +61,7 @@ class CComboBox : public CWnd {
     bool PopupMouse(const InputEvent& event) override;
     void DismissPopup() override { Close(); }
 
-  protected:
+protected:
     void OnPaint(CDC& dc) override;
     bool OnEraseBkgnd(CDC& dc) override;
     void OnLButtonDown(UINT flags, CPoint point) override;
@@ -72,7 +72,7 @@ class CComboBox : public CWnd {
     void OnKillFocus(CWnd* newWnd) override;
     void TakeOverFrom(CWnd& old) override;
 
-  private:
+private:
     void Close();
     CRect PlaceList() const;  // where the list opens now, top-level coordinates
     bool HasListScrollBar() const;

@@ -50,8 +50,9 @@ ResolvedFonts* KeptFonts(cairo_t* cr) {
         return static_cast<ResolvedFonts*>(data);
     }
     auto fonts = std::make_unique<ResolvedFonts>();
-    const cairo_status_t status = cairo_set_user_data(
-        cr, &kResolvedFontsKey, fonts.get(), [](void* p) { delete static_cast<ResolvedFonts*>(p); });
+    const cairo_status_t status =
+        cairo_set_user_data(cr, &kResolvedFontsKey, fonts.get(),
+                            [](void* p) { delete static_cast<ResolvedFonts*>(p); });
     return status == CAIRO_STATUS_SUCCESS ? fonts.release() : nullptr;
 }
 
@@ -94,8 +95,8 @@ FontUse Resolve(cairo_t* cr, const CFont& font) {
     }
     cairo_save(cr);
     SelectFont(cr, font);
-    ResolvedFont e{font, m.xx, m.yx, m.xy, m.yy,
-                   cairo_scaled_font_reference(cairo_get_scaled_font(cr)), {}};
+    ResolvedFont e{
+        font, m.xx, m.yx, m.xy, m.yy, cairo_scaled_font_reference(cairo_get_scaled_font(cr)), {}};
     cairo_restore(cr);
     e.metrics = MetricsOf(e.scaled);
     if (kept->entries.size() >= kKeptFonts) {

@@ -43,7 +43,7 @@ struct TextMetrics {
 // line leaves out its last point. Rectangle and Ellipse fill and outline inside the
 // half-open rectangle. Text is drawn with its top at the given y.
 class CDC {
-  public:
+public:
     // Draws onto a surface (an image surface in tests); the context is owned by this CDC.
     explicit CDC(cairo_surface_t* target);
     // Draws through a context owned by someone else (the framework's paint pass).
@@ -125,7 +125,7 @@ class CDC {
     // The text as valid UTF-8 (invalid bytes taken as Latin-1).
     static std::string ToValidUtf8(std::string_view text);
 
-  private:
+private:
     struct State {
         CPen pen;
         CBrush brush;
@@ -150,13 +150,13 @@ class CDC {
 
 // Saves the context on construction and restores it on destruction.
 class CDCSaver {
-  public:
+public:
     explicit CDCSaver(CDC& dc) : m_dc(dc), m_id(dc.SaveDC()) {}
     ~CDCSaver() { m_dc.RestoreDC(m_id); }
     CDCSaver(const CDCSaver&) = delete;
     CDCSaver& operator=(const CDCSaver&) = delete;
 
-  private:
+private:
     CDC& m_dc;
     int m_id;
 };

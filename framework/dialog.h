@@ -17,7 +17,7 @@
 class CDialog : public CWnd {
     DECLARE_DYNAMIC(CDialog, CWnd)
 
-  public:
+public:
     CDialog() = default;
     // A dialog on a resource template, opened with Create() or DoModal() later.
     explicit CDialog(int templateId, CWnd* parent = nullptr);
@@ -54,7 +54,7 @@ class CDialog : public CWnd {
     // when the key was used.
     bool PreTranslateKey(UINT vk, bool down);
 
-  protected:
+protected:
     // Called once the controls exist. Return true to let the framework give the focus to the
     // first tab stop.
     virtual bool OnInitDialog();
@@ -67,7 +67,7 @@ class CDialog : public CWnd {
     // Sets the template and owner used by the next Create() or DoModal().
     void SetTemplate(const DialogTemplate& dialogTemplate, CWnd* parent);
 
-  private:
+private:
     bool Build(CWnd* parent, bool modal);
     void CreateControls();
 

@@ -126,7 +126,8 @@ std::string CEdit::SelectedText() const {
     auto b = Boundaries(text);
     int s, e;
     GetSel(s, e);
-    return text.substr(b[static_cast<size_t>(s)], b[static_cast<size_t>(e)] - b[static_cast<size_t>(s)]);
+    return text.substr(b[static_cast<size_t>(s)],
+                       b[static_cast<size_t>(e)] - b[static_cast<size_t>(s)]);
 }
 
 void CEdit::OfferPrimary() {

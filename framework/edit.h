@@ -17,7 +17,7 @@
 class CEdit : public CWnd {
     DECLARE_DYNAMIC(CEdit, CWnd)
 
-  public:
+public:
     bool Create(DWORD style, const CRect& rect, CWnd* parent, int id);
 
     void SetLimitText(int maxChars);  // 0: no limit (the default is 30000)
@@ -37,7 +37,7 @@ class CEdit : public CWnd {
 
     UINT OnGetDlgCode() override { return DLGC_WANTCHARS | DLGC_WANTARROWS | DLGC_HASSETSEL; }
 
-  protected:
+protected:
     void OnPaint(CDC& dc) override;
     bool OnEraseBkgnd(CDC& dc) override;
     void OnLButtonDown(UINT flags, CPoint point) override;
@@ -51,7 +51,7 @@ class CEdit : public CWnd {
     void OnMButtonDown(UINT flags, CPoint point) override;
     void OnCancelMode() override { m_selecting = false; }
 
-  private:
+private:
     void SetTextInternal(std::string text, bool notify);
     std::string SelectedText() const;
     void PasteText(const std::string& text);
@@ -73,6 +73,6 @@ class CEdit : public CWnd {
     int m_scrollX = 0;
     bool m_selecting = false;
 
-  protected:
+protected:
     void TakeOverFrom(CWnd& old) override;
 };

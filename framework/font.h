@@ -8,7 +8,7 @@
 // 8-point dialog font becomes DejaVu Sans at 10 pixels: a 13-pixel line (ascent 10, descent
 // 3) and an average character width of 6 pixels, the metrics the dialog units are based on.
 class CFont {
-  public:
+public:
     CFont() = default;
     CFont(std::string face, int pixelHeight, bool bold = false)
         : m_face(std::move(face)), m_pixelHeight(pixelHeight), m_bold(bold) {}
@@ -27,7 +27,7 @@ class CFont {
     static const CFont& SystemFont();
     static std::string MapFace(const std::string& requested);
 
-  private:
+private:
     std::string m_face = "DejaVu Sans";
     int m_pixelHeight = 10;
     bool m_bold = false;

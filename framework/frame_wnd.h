@@ -14,7 +14,7 @@
 class CFrameWnd : public CWnd {
     DECLARE_DYNAMIC(CFrameWnd, CWnd)
 
-  public:
+public:
     // rect: outer rectangle on the desktop. menuId: a menu in the resources (0: none).
     bool Create(const std::string& title, const CRect& rect, int menuId = 0);
     bool Create(const std::string& title, const CRect& rect, const MenuTemplate& menu);
@@ -48,13 +48,13 @@ class CFrameWnd : public CWnd {
     void PaintPopup(CDC& dc) override;
     bool PopupMouse(const InputEvent& event) override;
 
-  protected:
+protected:
     int NonClientTop() const override { return m_menu.popups.empty() ? 0 : kMenuBarHeight; }
     void PaintNonClient(CDC& dc) override;
     void OnDestroy() override;
     void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
 
-  private:
+private:
     void ChooseItem(int popupIndex, int itemIndex);
     int ItemAt(int popupIndex, CPoint topLevelPoint) const;
     void MoveHot(int delta);

@@ -17,7 +17,7 @@ struct ModifierState {
 // The keyboard state the application keeps from the input it receives (and that the headless
 // presenter can set directly).
 class CKeyboardState {
-  public:
+public:
     void SetKey(UINT vk, bool down);
     void SetModifiers(const ModifierState& mods);
     ModifierState Modifiers() const;
@@ -28,7 +28,7 @@ class CKeyboardState {
     bool IsDown(UINT vk) const;
     void Clear() { m_down.fill(false); }
 
-  private:
+private:
     std::array<bool, 256> m_down{};
 };
 

@@ -9,7 +9,7 @@
 class CMessageBox : public CDialog {
     DECLARE_DYNAMIC(CMessageBox, CDialog)
 
-  public:
+public:
     CMessageBox(std::string text, std::string caption, UINT type, CWnd* owner);
     const std::string& Text() const { return m_text; }
     const std::string& Caption() const { return m_caption; }
@@ -19,7 +19,7 @@ class CMessageBox : public CDialog {
     static constexpr int kOkId = IDOK;
     static constexpr int kTextId = 0xFFFF;
 
-  private:
+private:
     std::string m_text;
     std::string m_caption;
     UINT m_type;

@@ -21,7 +21,7 @@ struct CRuntimeClass {
 // run-time class checks. The class information is a function-local constant, so there is no
 // registration step and no mutable global.
 #define DECLARE_DYNAMIC(class_name, base_name)                                   \
-  public:                                                                        \
+public:                                                                          \
     static const CRuntimeClass* GetThisClass() {                                 \
         static const CRuntimeClass info{#class_name, base_name::GetThisClass()}; \
         return &info;                                                            \
@@ -33,7 +33,7 @@ struct CRuntimeClass {
 #define RUNTIME_CLASS(class_name) (class_name::GetThisClass())
 
 class CObject {
-  public:
+public:
     CObject() = default;
     CObject(const CObject&) = default;
     CObject& operator=(const CObject&) = default;

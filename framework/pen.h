@@ -7,7 +7,7 @@ constexpr int PS_NULL = 5;
 
 // A solid pen of a width in pixels. Pens are plain values; selecting one into a CDC copies it.
 class CPen {
-  public:
+public:
     CPen() = default;
     CPen(int style, int width, COLORREF colour) { CreatePen(style, width, colour); }
     bool CreatePen(int style, int width, COLORREF colour) {
@@ -20,7 +20,7 @@ class CPen {
     int Width() const { return m_width; }
     COLORREF Colour() const { return m_colour; }
 
-  private:
+private:
     int m_style = PS_SOLID;
     int m_width = 1;
     COLORREF m_colour = 0;

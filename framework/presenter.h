@@ -76,7 +76,7 @@ struct InputEvent {
 };
 
 class CPresenter {
-  public:
+public:
     virtual ~CPresenter() = default;
 
     virtual NativeWindowId CreateNativeWindow(CWnd& window, const NativeWindowSpec& spec) = 0;

@@ -11,7 +11,7 @@
 // Everything the program refers to by resource number: dialog templates, menus, strings,
 // bitmaps and icons. The application object owns one; the resources area fills it at start.
 class CResourceTable {
-  public:
+public:
     void AddDialog(DialogTemplate dialog) { m_dialogs[dialog.id] = std::move(dialog); }
     void AddMenu(MenuTemplate menu) { m_menus[menu.id] = std::move(menu); }
     void AddString(UINT id, std::string text) { m_strings.Add(id, std::move(text)); }
@@ -25,7 +25,7 @@ class CResourceTable {
     CStringTable& Strings() { return m_strings; }
     const CStringTable& Strings() const { return m_strings; }
 
-  private:
+private:
     template <class Map>
     static const typename Map::mapped_type* Find(const Map& map, int id) {
         auto it = map.find(id);

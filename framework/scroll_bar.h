@@ -12,7 +12,7 @@
 class CScrollBar : public CWnd {
     DECLARE_DYNAMIC(CScrollBar, CWnd)
 
-  public:
+public:
     bool Create(DWORD style, const CRect& rect, CWnd* parent, int id);
 
     void SetScrollRange(int minPos, int maxPos, bool redraw = true);
@@ -31,7 +31,7 @@ class CScrollBar : public CWnd {
     static constexpr UINT kRepeatDelayMs = 400;
     static constexpr UINT kRepeatIntervalMs = 50;
 
-  protected:
+protected:
     void OnPaint(CDC& dc) override;
     bool OnEraseBkgnd(CDC& dc) override;
     void OnLButtonDown(UINT flags, CPoint point) override;
@@ -42,7 +42,7 @@ class CScrollBar : public CWnd {
     void OnTimer(UINT_PTR id) override;
     void OnCancelMode() override;
 
-  private:
+private:
     struct Layout {
         CRect up, down, track, thumb;
     };

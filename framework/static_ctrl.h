@@ -10,7 +10,7 @@
 class CStatic : public CWnd {
     DECLARE_DYNAMIC(CStatic, CWnd)
 
-  public:
+public:
     bool Create(const std::string& text, DWORD style, const CRect& rect, CWnd* parent,
                 int id = IDC_STATIC);
     // The image shown by an SS_ICON or SS_BITMAP static.
@@ -20,13 +20,13 @@ class CStatic : public CWnd {
     bool IsMouseTransparent() const override { return (GetStyle() & SS_NOTIFY) == 0; }
     UINT OnGetDlgCode() override { return DLGC_STATIC; }
 
-  protected:
+protected:
     void OnPaint(CDC& dc) override;
     void OnLButtonDown(UINT flags, CPoint point) override;
     void OnLButtonDblClk(UINT flags, CPoint point) override;
     bool OnEraseBkgnd(CDC& dc) override;
     void TakeOverFrom(CWnd& old) override;
 
-  private:
+private:
     CBitmap m_bitmap;
 };

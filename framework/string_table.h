@@ -8,7 +8,7 @@
 
 // Texts by number, as the resources define them.
 class CStringTable {
-  public:
+public:
     void Add(UINT id, std::string text) { m_strings[id] = std::move(text); }
     bool Has(UINT id) const { return m_strings.count(id) != 0; }
     // The text, or an empty string for an id that is not in the table.
@@ -18,6 +18,6 @@ class CStringTable {
     }
     size_t Size() const { return m_strings.size(); }
 
-  private:
+private:
     std::map<UINT, std::string> m_strings;
 };

@@ -19,13 +19,13 @@ locale_t CLocale() {
 
 // Makes the "C" locale current for this thread for its lifetime.
 class CLocaleScope {
-  public:
+public:
     CLocaleScope() : m_old(uselocale(CLocale())) {}
     ~CLocaleScope() { uselocale(m_old); }
     CLocaleScope(const CLocaleScope&) = delete;
     CLocaleScope& operator=(const CLocaleScope&) = delete;
 
-  private:
+private:
     locale_t m_old;
 };
 

@@ -2,7 +2,7 @@
 
 // Shows the wait cursor for its lifetime (a counted begin/end on the application).
 class CWaitCursor {
-  public:
+public:
     CWaitCursor();
     ~CWaitCursor();
     CWaitCursor(const CWaitCursor&) = delete;

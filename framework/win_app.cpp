@@ -261,9 +261,8 @@ bool CWinApp::FireDueTimers() {
         CWnd* const wnd = entry.first;
         const UINT_PTR id = entry.second;
         // An earlier handler may have killed this timer or destroyed its window.
-        const bool still = std::any_of(m_timers.begin(), m_timers.end(), [&](const Timer& t) {
-            return t.wnd == wnd && t.id == id;
-        });
+        const bool still = std::any_of(m_timers.begin(), m_timers.end(),
+                                       [&](const Timer& t) { return t.wnd == wnd && t.id == id; });
         if (!still || !IsLive(wnd)) continue;
         ++m_dispatchDepth;
         wnd->SendMessage(WM_TIMER, static_cast<WPARAM>(id));

@@ -23,7 +23,7 @@ class CDialog;
 class CWinApp : public CObject {
     DECLARE_DYNAMIC(CWinApp, CObject)
 
-  public:
+public:
     // appName: the application title, also the caption of message boxes (SetAppName changes it).
     explicit CWinApp(std::string appName = {});
     ~CWinApp() override;
@@ -132,7 +132,7 @@ class CWinApp : public CObject {
     void SetClipboardText(ClipboardKind kind, const std::string& utf8);
     std::optional<std::string> GetClipboardText(ClipboardKind kind);
 
-  private:
+private:
     friend class CWnd;
     friend class CDialog;
     void RegisterTopLevel(CWnd* wnd);

@@ -166,7 +166,8 @@ void CWinApp::DispatchKey(CWnd& topLevel, const InputEvent& event) {
         }
         const bool alt = m_keyboard.IsPhysicallyDown(VK_MENU);
         if ((vk == VK_F10 || alt) && frame->HandleMenuKey(vk, alt)) return;
-        if (!alt && !m_keyboard.IsPhysicallyDown(VK_CONTROL) && frame->HandleAccelerator(vk)) return;
+        if (!alt && !m_keyboard.IsPhysicallyDown(VK_CONTROL) && frame->HandleAccelerator(vk))
+            return;
     }
     const UINT code = focus->OnGetDlgCode();
     CDialog* dialog = nullptr;

@@ -61,7 +61,7 @@ struct DRAWITEMSTRUCT {
 class CWnd : public CObject {
     DECLARE_DYNAMIC(CWnd, CObject)
 
-  public:
+public:
     CWnd();
     ~CWnd() override;
     CWnd(const CWnd&) = delete;
@@ -226,7 +226,7 @@ class CWnd : public CObject {
     // Which keys this control keeps from the dialog's keyboard handling (DLGC_ flags).
     virtual UINT OnGetDlgCode() { return 0; }
 
-  protected:
+protected:
     // Creation of a top-level window (frame, modal dialog, message box, a sizable window).
     bool CreateTopLevel(const std::string& title, const CRect& screenRect, WindowRole role,
                         CWnd* owner);
@@ -284,7 +284,7 @@ class CWnd : public CObject {
     // Text font to draw this window with.
     const CFont& EffectiveFont() const;
 
-  private:
+private:
     friend class CWinApp;
     friend class CDialog;
     struct TopLevel;
@@ -313,7 +313,7 @@ class CWnd : public CObject {
     std::map<UINT, std::function<void()>> m_commandHandlers;
     std::map<std::pair<int, UINT>, std::function<void()>> m_notifyHandlers;
 
-  public:
+public:
     // For template-created controls: the parent keeps the object.
     void AdoptOwnedChild(std::unique_ptr<CWnd> child);
     std::unique_ptr<CWnd> ReleaseOwnedChild(CWnd* child);

@@ -23,11 +23,19 @@ struct Shadow {
     int traceSize;
 
     explicit Shadow(const CInstrument& in)
-        : direction(in.direction), width(in.width), data(in.data), monitor(in.monitor),
-          dataPolarity(in.dataPolarity), flagPolarity(in.flagPolarity),
-          controlPolarity(in.controlPolarity), controlState(in.controlState),
-          handshake(in.handshake), handshakeDelay(in.handshakeDelay),
-          currentPort(in.currentPort), currentBit(in.currentBit), traceSize(in.traceSize) {}
+        : direction(in.direction),
+          width(in.width),
+          data(in.data),
+          monitor(in.monitor),
+          dataPolarity(in.dataPolarity),
+          flagPolarity(in.flagPolarity),
+          controlPolarity(in.controlPolarity),
+          controlState(in.controlState),
+          handshake(in.handshake),
+          handshakeDelay(in.handshakeDelay),
+          currentPort(in.currentPort),
+          currentBit(in.currentBit),
+          traceSize(in.traceSize) {}
 };
 
 // Everything but the group's data bytes is as it was.

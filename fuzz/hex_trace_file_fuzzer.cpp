@@ -107,8 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     SFP_FUZZ_CHECK(ReadBinaryTraceFile(path, std::span<unsigned char>(binary.data(), traceSize)));
     SFP_FUZZ_CHECK(binary[traceSize] == kUntouched);
     const std::size_t copied = std::min(text.size(), traceSize);
-    SFP_FUZZ_CHECK(std::equal(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(copied),
-                              binary.begin(),
-                              [](char a, unsigned char b) { return static_cast<unsigned char>(a) == b; }));
+    SFP_FUZZ_CHECK(
+        std::equal(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(copied), binary.begin(),
+                   [](char a, unsigned char b) { return static_cast<unsigned char>(a) == b; }));
     return 0;
 }

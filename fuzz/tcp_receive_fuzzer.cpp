@@ -22,7 +22,7 @@ namespace {
 
 // The peer's end: a listener the transport connects to, and the connection last accepted.
 class ScriptedPeer {
-  public:
+public:
     ScriptedPeer() {
         m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         SFP_FUZZ_CHECK(m_listener >= 0);
@@ -75,7 +75,7 @@ class ScriptedPeer {
         }
     }
 
-  private:
+private:
     int m_listener = -1;
     int m_fd = -1;
     std::uint16_t m_port = 0;

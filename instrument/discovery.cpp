@@ -21,7 +21,7 @@ const char* const kDriverEntryPoints[] = {
 #define SFP_ENTRY_POINT_SYMBOL(ret, name, params, member) "tqt5150_" #name,
     TQT5150_ENTRY_POINTS(SFP_ENTRY_POINT_SYMBOL)
 #undef SFP_ENTRY_POINT_SYMBOL
-    nullptr,
+        nullptr,
 };
 
 namespace {
@@ -91,7 +91,8 @@ std::string CInstrumentDiscovery::ResourceAfterOption(const std::string& lowerLi
     pos += 2;
     while (pos < lowerLine.size() && lowerLine[pos] == ' ') ++pos;
     const std::size_t end = lowerLine.find(' ', pos);
-    std::string descriptor = lowerLine.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+    std::string descriptor =
+        lowerLine.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
     for (char& c : descriptor) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return descriptor;
 }
@@ -103,7 +104,8 @@ bool CInstrumentDiscovery::IsModuleIdentity(const std::string& reply) {
 
 bool CInstrumentDiscovery::IsModuleVxiCode(unsigned manufacturer, unsigned modelCode) {
     const unsigned model = modelCode & 0xFFFu;
-    return manufacturer == kVxiManufacturerCode && (model == kVxiModelCode || model == kVxiModelCode + 1);
+    return manufacturer == kVxiManufacturerCode &&
+           (model == kVxiModelCode || model == kVxiModelCode + 1);
 }
 
 std::string CInstrumentDiscovery::PreferredOfPair(const std::vector<std::string>& candidates) {
@@ -189,7 +191,8 @@ std::unique_ptr<CInstrument> CInstrumentDiscovery::OpenInstrument() {
         ViUInt16 intfType = 0;
         if (visa.GetAttribute16(session, VI_ATTR_INTF_TYPE, intfType) != VI_SUCCESS) continue;
         if (!acceptAll && !Identify(session, intfType)) continue;
-        if (candidates.size() == candidates.capacity()) candidates.reserve(candidates.size() + kCandidateGrowth);
+        if (candidates.size() == candidates.capacity())
+            candidates.reserve(candidates.size() + kCandidateGrowth);
         candidates.push_back(descriptor);
     }
     if (candidate != 0) visa.Close(candidate);
@@ -220,7 +223,8 @@ bool CInstrumentDiscovery::Identify(ViSession session, unsigned short intfType) 
         case VI_INTF_GPIB_VXI: {
             ViUInt16 manufacturer = 0;
             ViUInt16 model = 0;
-            if (visa.GetAttribute16(session, VI_ATTR_MANF_ID, manufacturer) != VI_SUCCESS) return false;
+            if (visa.GetAttribute16(session, VI_ATTR_MANF_ID, manufacturer) != VI_SUCCESS)
+                return false;
             if (visa.GetAttribute16(session, VI_ATTR_MODEL_CODE, model) != VI_SUCCESS) return false;
             return IsModuleVxiCode(manufacturer, model);
         }
@@ -259,7 +263,8 @@ void CInstrumentDiscovery::ReadModuleAttributes(ViSession session) {
         // A plain GPIB device: a composite address from its primary and secondary addresses.
         const int primary = exactOrUnknown(VI_ATTR_GPIB_PRIMARY_ADDR);
         const int secondary = exactOrUnknown(VI_ATTR_GPIB_SECONDARY_ADDR);
-        if (primary >= 0 && secondary >= 0) record.logicalAddress = 10000 + 100 * primary + secondary;
+        if (primary >= 0 && secondary >= 0)
+            record.logicalAddress = 10000 + 100 * primary + secondary;
     }
     ViUInt16 value = 0;
     if (session != 0 && visa.GetAttribute16(session, VI_ATTR_INTF_TYPE, value) == VI_SUCCESS) {
@@ -271,15 +276,16 @@ void CInstrumentDiscovery::ReadModuleAttributes(ViSession session) {
     if (session != 0) visa.Close(session);
 }
 
-std::unique_ptr<CInstrument> CInstrumentDiscovery::OpenDriverSession(const std::string& descriptor) {
+std::unique_ptr<CInstrument> CInstrumentDiscovery::OpenDriverSession(
+    const std::string& descriptor) {
     SModuleRecord& record = m_site.GetModuleRecord();
     auto driver = std::make_unique<CDriverLibrary>(std::move(m_driver));
     const SDriverEntryPoints& e = driver->Entries();
     const bool reset = HasOption(m_commandLine, 'r') || record.intfType == VI_INTF_VXI;
     ViSession session = 0;
-    const ViStatus status =
-        e.init != nullptr ? e.init(descriptor.c_str(), VI_FALSE, reset ? VI_TRUE : VI_FALSE, &session)
-                          : VI_ERROR_NSUP_OPER;
+    const ViStatus status = e.init != nullptr ? e.init(descriptor.c_str(), VI_FALSE,
+                                                       reset ? VI_TRUE : VI_FALSE, &session)
+                                              : VI_ERROR_NSUP_OPER;
     if (status != VI_SUCCESS) {
         // A warning may still have opened a session; it is not used, so it is closed.
         if (status > 0 && session != 0 && e.close != nullptr) e.close(session);
@@ -288,7 +294,8 @@ std::unique_ptr<CInstrument> CInstrumentDiscovery::OpenDriverSession(const std::
     record.panelColour = kLiveColour;
     if (e.timeOut != nullptr) e.timeOut(session, kDriverTimeOutMs);
     if (e.errorQueryDetect != nullptr) e.errorQueryDetect(session, VI_TRUE);
-    auto instrument = std::make_unique<CLiveInstrument>(m_site.GetInstrumentHost(), session, std::move(driver));
+    auto instrument =
+        std::make_unique<CLiveInstrument>(m_site.GetInstrumentHost(), session, std::move(driver));
     m_site.EndWait();
     return instrument;
 }

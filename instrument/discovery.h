@@ -46,7 +46,8 @@ public:
 };
 
 // Messages of the instrument search (string table 27 and 28).
-inline constexpr const char* kMsgCannotLoadVisa = "Cannot load visa32.dll, Creating non-live panel.";
+inline constexpr const char* kMsgCannotLoadVisa =
+    "Cannot load visa32.dll, Creating non-live panel.";
 inline constexpr const char* kMsgCannotLoadDriver =
     "Cannot load tqt5150_32.dll, tqparse32.dll or tqlowio32.dll, Creating non-live panel.";
 

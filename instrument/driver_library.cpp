@@ -2,7 +2,9 @@
 
 #include <utility>
 
-CDriverLibrary::CDriverLibrary(CSharedLibrary library) : m_library(std::move(library)) { Bind(); }
+CDriverLibrary::CDriverLibrary(CSharedLibrary library) : m_library(std::move(library)) {
+    Bind();
+}
 
 CDriverLibrary::CDriverLibrary(const SDriverEntryPoints& entries) : m_entries(entries) {}
 
@@ -10,11 +12,16 @@ CDriverLibrary::~CDriverLibrary() = default;
 
 int CDriverLibrary::WidthIndex(int width) {
     switch (width) {
-        case 2: return 1;
-        case 4: return 2;
-        case 8: return 3;
-        case 12: return 4;
-        default: return 0;
+        case 2:
+            return 1;
+        case 4:
+            return 2;
+        case 8:
+            return 3;
+        case 12:
+            return 4;
+        default:
+            return 0;
     }
 }
 
@@ -31,7 +38,7 @@ void CDriverLibrary::Bind() {
 
 bool CDriverLibrary::IsComplete() const {
     const SDriverEntryPoints& e = m_entries;
-#define SFP_ENTRY_POINT_BOUND(ret, name, params, member) && e.member != nullptr
+#define SFP_ENTRY_POINT_BOUND(ret, name, params, member) &&e.member != nullptr
     return true TQT5150_ENTRY_POINTS(SFP_ENTRY_POINT_BOUND);
 #undef SFP_ENTRY_POINT_BOUND
 }

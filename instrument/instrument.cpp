@@ -8,9 +8,13 @@
 // here follows the process locale.
 namespace {
 
-bool IsPort(int port) { return port >= 0 && port < kPortCount; }
+bool IsPort(int port) {
+    return port >= 0 && port < kPortCount;
+}
 
-bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDecimalDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Value of a hexadecimal digit, or -1.
 int HexDigitValue(char c) {
@@ -20,7 +24,9 @@ int HexDigitValue(char c) {
     return -1;
 }
 
-char ToUpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char ToUpperAscii(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
@@ -49,43 +55,75 @@ CInstrument::CInstrument(CInstrumentHost& host) : m_host(&host) {
 
 CInstrument::~CInstrument() = default;
 void CInstrument::Reset() {}
-void CInstrument::SelfTest(std::string& result) { result = "0"; }
+void CInstrument::SelfTest(std::string& result) {
+    result = "0";
+}
 void CInstrument::Spare3() {}
 void CInstrument::Spare4() {}
 void CInstrument::Spare5() {}
-short CInstrument::QueryOperationComplete() { return 0; }
+short CInstrument::QueryOperationComplete() {
+    return 0;
+}
 void CInstrument::DeviceClear() {}
 void CInstrument::Close() {}
-short CInstrument::ReadStatusByte() { return 0; }
+short CInstrument::ReadStatusByte() {
+    return 0;
+}
 void CInstrument::Spare10() {}
 void CInstrument::Spare11(int) {}
-int CInstrument::GetDefaultTimeOut() { return 2000; }
+int CInstrument::GetDefaultTimeOut() {
+    return 2000;
+}
 
 void CInstrument::ErrorQuery(int& code, std::string& message) {
     code = 0;
     message = "None";
 }
 
-int CInstrument::GetLastStatus() { return 0; }
-int CInstrument::GetSlot() { return -1; }
-int CInstrument::GetLogicalAddress() { return -1; }
-std::string CInstrument::GetResourceName() { return "Addr Unknown"; }
-short CInstrument::GetModelNumber() { return m_host->GetInstrumentModel(); }
-short CInstrument::GetInterfaceType() { return 0; }
+int CInstrument::GetLastStatus() {
+    return 0;
+}
+int CInstrument::GetSlot() {
+    return -1;
+}
+int CInstrument::GetLogicalAddress() {
+    return -1;
+}
+std::string CInstrument::GetResourceName() {
+    return "Addr Unknown";
+}
+short CInstrument::GetModelNumber() {
+    return m_host->GetInstrumentModel();
+}
+short CInstrument::GetInterfaceType() {
+    return 0;
+}
 void CInstrument::Spare20() {}
 
 short CInstrument::GetPortDirection(int) {
     return IsPort(currentPort) ? direction[currentPort] : short{0};
 }
 
-void CInstrument::ReadPortData(std::string& text) { text = "FF"; }
-void CInstrument::GetPortDataText(std::string& text, int) { text = "FF"; }
+void CInstrument::ReadPortData(std::string& text) {
+    text = "FF";
+}
+void CInstrument::GetPortDataText(std::string& text, int) {
+    text = "FF";
+}
 void CInstrument::WritePortData(const std::string&) {}
-int CInstrument::MeasureBit() { return 1; }
-int CInstrument::GetBit(int) { return 1; }
+int CInstrument::MeasureBit() {
+    return 1;
+}
+int CInstrument::GetBit(int) {
+    return 1;
+}
 void CInstrument::SetBit(int) {}
-void CInstrument::MonitorPortData(std::string& text, int) { text = "FF"; }
-void CInstrument::MonitorBit(std::string& text, int) { text = "1"; }
+void CInstrument::MonitorPortData(std::string& text, int) {
+    text = "FF";
+}
+void CInstrument::MonitorBit(std::string& text, int) {
+    text = "1";
+}
 
 void CInstrument::SetDataPolarity(short polarity) {
     if (IsPort(currentPort)) dataPolarity[currentPort] = polarity;
@@ -134,20 +172,30 @@ void CInstrument::SetTraceName(const std::string& name) {
     traceName[n] = '\0';
 }
 
-void CInstrument::SetTraceSize(int size) { traceSize = size; }
-int CInstrument::GetTraceSize(int) { return traceSize; }
+void CInstrument::SetTraceSize(int size) {
+    traceSize = size;
+}
+int CInstrument::GetTraceSize(int) {
+    return traceSize;
+}
 void CInstrument::SendTrace() {}
 void CInstrument::FetchTrace() {}
 void CInstrument::TransferTrace() {}
-void CInstrument::DeleteAllTraces() { ClearTraceName(); }
-void CInstrument::DeleteTrace() { ClearTraceName(); }
+void CInstrument::DeleteAllTraces() {
+    ClearTraceName();
+}
+void CInstrument::DeleteTrace() {
+    ClearTraceName();
+}
 
 int CInstrument::GetTraceCatalog(std::string& catalog) {
     catalog.clear();
     return 0;
 }
 
-int CInstrument::IsBusy() { return 0; }
+int CInstrument::IsBusy() {
+    return 0;
+}
 
 // ---- Shadow-state helpers --------------------------------------------------------
 
@@ -195,7 +243,9 @@ void CInstrument::SetTraceFill(int fill) {
     traceFill = static_cast<short>(std::clamp(fill, 0, kTraceFillMax));
 }
 
-void CInstrument::SetTraceIndex(int index) { traceIndex = std::max(index, 0); }
+void CInstrument::SetTraceIndex(int index) {
+    traceIndex = std::max(index, 0);
+}
 
 void CInstrument::SetTraceFileType(int type) {
     traceFileType = static_cast<short>(type != 0 ? 1 : 0);
@@ -270,10 +320,10 @@ void ParseDecimalData(CInstrument& in, const std::string& text, int p, int n) {
     // may be shorter (it then takes the number's low bytes).
     const int c = std::min(n, 4);
     int filled = 0;
-    bool open = false;       // a number has been started
+    bool open = false;  // a number has been started
     bool negative = false;
-    bool prevDigit = false;  // the previous character was a digit
-    std::uint32_t value = 0; // accumulates modulo 2^32: only the low bytes are kept
+    bool prevDigit = false;   // the previous character was a digit
+    std::uint32_t value = 0;  // accumulates modulo 2^32: only the low bytes are kept
     auto store = [&] {
         const std::uint32_t v = negative ? 0u - value : value;
         in.StoreBytes(static_cast<int>(v), p + filled, std::min(c, n - filled), 0);
@@ -393,24 +443,37 @@ void CInstrument::InvalidateData() {
 
 const char* CInstrument::WidthKeyword(int w) {
     switch (w) {
-        case 2: return "WORD";
-        case 4: return "LWOR";
-        case 8: return "LW64";
-        case 12: return "LW96";
-        default: return "BYTE";
+        case 2:
+            return "WORD";
+        case 4:
+            return "LWOR";
+        case 8:
+            return "LW64";
+        case 12:
+            return "LW96";
+        default:
+            return "BYTE";
     }
 }
 
-const char* CInstrument::PolarityKeyword(int polarity) { return polarity ? "NEG" : "POS"; }
+const char* CInstrument::PolarityKeyword(int polarity) {
+    return polarity ? "NEG" : "POS";
+}
 
 const char* CInstrument::HandshakeKeyword(int mode) {
     switch (mode) {
-        case kHandshakeLead: return "LEAD";
-        case kHandshakeTrail: return "TRA";
-        case kHandshakePulse: return "PULS";
-        case kHandshakePart: return "PART";
-        case kHandshakeStrobe: return "STR";
-        default: return "NONE";
+        case kHandshakeLead:
+            return "LEAD";
+        case kHandshakeTrail:
+            return "TRA";
+        case kHandshakePulse:
+            return "PULS";
+        case kHandshakePart:
+            return "PART";
+        case kHandshakeStrobe:
+            return "STR";
+        default:
+            return "NONE";
     }
 }
 

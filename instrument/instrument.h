@@ -15,8 +15,8 @@ inline constexpr int kTraceSizeMin = 1;
 inline constexpr int kTraceSizeMax = 32000;
 // Highest fill value kept in traceFill (a byte).
 inline constexpr int kTraceFillMax = 255;
-// The caller buffer sizes the interface was designed with; the text operations here use std::string and keep
-// their results within these lengths (including the terminator of the original buffers).
+// The caller buffer sizes the interface was designed with; the text operations here use std::string
+// and keep their results within these lengths (including the terminator of the original buffers).
 inline constexpr int kSelfTestResultSize = 264;
 inline constexpr int kErrorMessageSize = 256;
 inline constexpr int kCatalogSize = 256;
@@ -48,9 +48,9 @@ enum EHandshakeMode : short {
 // and CLiveInstrument. No object of the plain class is created: the
 // constructor is protected.
 //
-// Text results: where the interface was designed with a caller's fixed char buffer (char* text), the operation
-// takes a std::string& instead and writes the whole result there; nothing can overrun. The
-// lengths stay those of the original buffers (see the k...Size constants).
+// Text results: where the interface was designed with a caller's fixed char buffer (char* text),
+// the operation takes a std::string& instead and writes the whole result there; nothing can
+// overrun. The lengths stay those of the original buffers (see the k...Size constants).
 //
 // Failure: an implementation that fails records a status code (GetLastStatus) and throws
 // CUserException (framework/user_exception.h). The base defaults never fail.

@@ -105,11 +105,21 @@ std::string CIoTrace::Quote(std::string_view text) {
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
             default:
                 if (byte < 0x20 || byte >= 0x7F) {
                     char escaped[8];
@@ -143,11 +153,12 @@ std::string CIoTrace::TimeStamp(std::chrono::system_clock::time_point when) {
     return text;
 }
 
-void CIoTrace::Write(std::chrono::system_clock::time_point when, const char* name, const CLine& line,
-                     ViStatus status, long long microseconds) {
-    const std::string text = TimeStamp(when) + " " + name + "(" + line.Arguments() + ") status=" +
-                             StatusText(status) + " time=" + std::to_string(microseconds) +
-                             "us reply=" + (line.Reply().empty() ? std::string("-") : line.Reply()) + "\n";
+void CIoTrace::Write(std::chrono::system_clock::time_point when, const char* name,
+                     const CLine& line, ViStatus status, long long microseconds) {
+    const std::string text =
+        TimeStamp(when) + " " + name + "(" + line.Arguments() + ") status=" + StatusText(status) +
+        " time=" + std::to_string(microseconds) +
+        "us reply=" + (line.Reply().empty() ? std::string("-") : line.Reply()) + "\n";
     std::fputs(text.c_str(), m_file.get());
     std::fflush(m_file.get());
 }
@@ -164,16 +175,22 @@ void CIoTrace::CLine::Output(const std::string& text) {
     m_reply += text;
 }
 
-void CIoTrace::CLine::Add(ViUInt32 session) { Argument(std::to_string(session)); }
+void CIoTrace::CLine::Add(ViUInt32 session) {
+    Argument(std::to_string(session));
+}
 
 void CIoTrace::CLine::Add(ViInt32 value) {
     m_size = value;
     Argument(std::to_string(value));
 }
 
-void CIoTrace::CLine::Add(ViInt16 value) { Argument(std::to_string(value)); }
+void CIoTrace::CLine::Add(ViInt16 value) {
+    Argument(std::to_string(value));
+}
 
-void CIoTrace::CLine::Add(ViUInt16 value) { Argument(std::to_string(value)); }
+void CIoTrace::CLine::Add(ViUInt16 value) {
+    Argument(std::to_string(value));
+}
 
 void CIoTrace::CLine::Add(ViReal64 value) {
     char text[32];
@@ -181,16 +198,22 @@ void CIoTrace::CLine::Add(ViReal64 value) {
     Argument(std::string(text, result.ptr));
 }
 
-void CIoTrace::CLine::Add(const char* text) { Argument(text != nullptr ? Quote(text) : "null"); }
+void CIoTrace::CLine::Add(const char* text) {
+    Argument(text != nullptr ? Quote(text) : "null");
+}
 
 void CIoTrace::CLine::Add(const ViByte* data) {
     (void)data;
     Argument(std::to_string(m_size) + " bytes");
 }
 
-void CIoTrace::CLine::Add(ViPInt16 out) { Output(out != nullptr ? std::to_string(*out) : "null"); }
+void CIoTrace::CLine::Add(ViPInt16 out) {
+    Output(out != nullptr ? std::to_string(*out) : "null");
+}
 
-void CIoTrace::CLine::Add(ViPInt32 out) { Output(out != nullptr ? std::to_string(*out) : "null"); }
+void CIoTrace::CLine::Add(ViPInt32 out) {
+    Output(out != nullptr ? std::to_string(*out) : "null");
+}
 
 void CIoTrace::CLine::Add(ViPReal64 out) {
     if (out == nullptr) {

@@ -11,7 +11,9 @@
 
 namespace {
 
-std::string PortText(int port) { return std::to_string(port); }
+std::string PortText(int port) {
+    return std::to_string(port);
+}
 
 // "DIG:DATA<p>:<KW>" for the width of a group.
 std::string DataPrefix(int port, int width) {
@@ -131,14 +133,18 @@ void CLiveInstrument::SelfTest(std::string& result) {
     if (result.size() > kSelfTestResultSize - 1) result.resize(kSelfTestResultSize - 1);
 }
 
-short CLiveInstrument::QueryOperationComplete() { return QueryInt16("*OPC?"); }
+short CLiveInstrument::QueryOperationComplete() {
+    return QueryInt16("*OPC?");
+}
 
 void CLiveInstrument::DeviceClear() {
     Call(Entry().dcl, session);
     busy = 0;
 }
 
-void CLiveInstrument::Close() { Call(Entry().close, session); }
+void CLiveInstrument::Close() {
+    Call(Entry().close, session);
+}
 
 short CLiveInstrument::ReadStatusByte() {
     ViInt16 value = 0;
@@ -173,9 +179,13 @@ void CLiveInstrument::ErrorQuery(int& code, std::string& message) {
     }
 }
 
-int CLiveInstrument::GetLastStatus() { return lastStatus; }
+int CLiveInstrument::GetLastStatus() {
+    return lastStatus;
+}
 
-int CLiveInstrument::GetSlot() { return sessionValid ? Host().GetInstrumentSlot() : -1; }
+int CLiveInstrument::GetSlot() {
+    return sessionValid ? Host().GetInstrumentSlot() : -1;
+}
 
 int CLiveInstrument::GetLogicalAddress() {
     return sessionValid ? Host().GetInstrumentLogicalAddress() : -1;
@@ -190,7 +200,9 @@ short CLiveInstrument::GetInterfaceType() {
     return sessionValid ? Host().GetInstrumentIntfType() : static_cast<short>(0);
 }
 
-int CLiveInstrument::IsBusy() { return busy; }
+int CLiveInstrument::IsBusy() {
+    return busy;
+}
 
 // ---- Port data -----------------------------------------------------------------------------
 
@@ -215,9 +227,15 @@ void CLiveInstrument::ReadPortData(std::string& text) {
             GuardedCall(e.measWordQ, port, &shortValue);
             first = shortValue;
             break;
-        case 2: GuardedCall(e.measLwordQ, port, &first); break;
-        case 3: GuardedCall(e.measLw64Q, port, &first, &second); break;
-        case 4: GuardedCall(e.measLw96Q, port, &first, &second, &third); break;
+        case 2:
+            GuardedCall(e.measLwordQ, port, &first);
+            break;
+        case 3:
+            GuardedCall(e.measLw64Q, port, &first, &second);
+            break;
+        case 4:
+            GuardedCall(e.measLw96Q, port, &first, &second, &third);
+            break;
         default:
             GuardedCall(e.measByteQ, port, &shortValue);
             first = shortValue;
@@ -227,7 +245,9 @@ void CLiveInstrument::ReadPortData(std::string& text) {
     FormatData(text, 0);
 }
 
-void CLiveInstrument::GetPortDataText(std::string& text, int) { FormatData(text, 0); }
+void CLiveInstrument::GetPortDataText(std::string& text, int) {
+    FormatData(text, 0);
+}
 
 void CLiveInstrument::WritePortData(const std::string& text) {
     // The port is checked before anything changes, so a bad one leaves the instrument idle and
@@ -244,19 +264,24 @@ void CLiveInstrument::WritePortData(const std::string& text) {
     ViStatus status = 0;
     switch (CDriverLibrary::WidthIndex(width[p])) {
         case 1:
-            status = Call(e.sourWord, session, static_cast<ViInt16>(p),
-                          static_cast<ViInt16>(static_cast<std::uint16_t>(byteAt(p) * 256 + byteAt(p + 1))));
+            status = Call(
+                e.sourWord, session, static_cast<ViInt16>(p),
+                static_cast<ViInt16>(static_cast<std::uint16_t>(byteAt(p) * 256 + byteAt(p + 1))));
             break;
-        case 2: status = Call(e.sourLword, session, static_cast<ViInt16>(p), Word32(data, p)); break;
+        case 2:
+            status = Call(e.sourLword, session, static_cast<ViInt16>(p), Word32(data, p));
+            break;
         case 3:
-            status = Call(e.sourLw64, session, static_cast<ViInt16>(p), Word32(data, p), Word32(data, p + 4));
+            status = Call(e.sourLw64, session, static_cast<ViInt16>(p), Word32(data, p),
+                          Word32(data, p + 4));
             break;
         case 4:
             status = Call(e.sourLw96, session, static_cast<ViInt16>(p), Word32(data, p),
                           Word32(data, p + 4), Word32(data, p + 8));
             break;
         default:
-            status = Call(e.sourByte, session, static_cast<ViInt16>(p), static_cast<ViInt16>(byteAt(p)));
+            status =
+                Call(e.sourByte, session, static_cast<ViInt16>(p), static_cast<ViInt16>(byteAt(p)));
             break;
     }
     busy = 0;
@@ -276,8 +301,12 @@ void CLiveInstrument::MonitorPortData(std::string& text, int refresh) {
         int second = 0;
         int third = 0;
         switch (CDriverLibrary::WidthIndex(width[p])) {
-            case 1: first = QueryInt16(DataPrefix(p, 2) + ":MON?"); break;
-            case 2: first = QueryInt32(DataPrefix(p, 4) + ":MON?"); break;
+            case 1:
+                first = QueryInt16(DataPrefix(p, 2) + ":MON?");
+                break;
+            case 2:
+                first = QueryInt32(DataPrefix(p, 4) + ":MON?");
+                break;
             case 3:
                 // Such groups exist only at port 0, so the words are those of ports 0 and 4.
                 second = QueryInt32("DIG:DATA4:LWOR:MON?");
@@ -288,7 +317,9 @@ void CLiveInstrument::MonitorPortData(std::string& text, int refresh) {
                 second = QueryInt32("DIG:DATA4:LWOR:MON?");
                 first = QueryInt32("DIG:DATA0:LWOR:MON?");
                 break;
-            default: first = QueryInt16(DataPrefix(p, 1) + ":MON?"); break;
+            default:
+                first = QueryInt16(DataPrefix(p, 1) + ":MON?");
+                break;
         }
         StoreValue(first, second, third, 1);
     }
@@ -332,7 +363,8 @@ void CLiveInstrument::MonitorBit(std::string& text, int refresh) {
 // ---- Polarity, control line, flag ----------------------------------------------------------
 
 short CLiveInstrument::DecodePolarity(const std::string& reply) {
-    const bool negative = (!reply.empty() && reply[0] == 'N') || (reply.size() > 1 && reply[1] == 'N');
+    const bool negative =
+        (!reply.empty() && reply[0] == 'N') || (reply.size() > 1 && reply[1] == 'N');
     return negative ? 1 : 0;
 }
 
@@ -391,11 +423,14 @@ void CLiveInstrument::SetControlLine(short state) {
 
 short CLiveInstrument::GetControlLine(int refresh) {
     const int p = Port();
-    if (refresh != 0 && QueriesModule()) controlState[p] = QueryInt16("DIG:CONT" + PortText(p) + "?");
+    if (refresh != 0 && QueriesModule())
+        controlState[p] = QueryInt16("DIG:CONT" + PortText(p) + "?");
     return controlState[p];
 }
 
-int CLiveInstrument::MeasureFlag() { return QueryInt16("MEAS:DIG:FLAG" + PortText(Port()) + "?"); }
+int CLiveInstrument::MeasureFlag() {
+    return QueryInt16("MEAS:DIG:FLAG" + PortText(Port()) + "?");
+}
 
 // ---- Handshake -----------------------------------------------------------------------------
 
@@ -404,11 +439,16 @@ short CLiveInstrument::DecodeHandshake(const std::string& reply) {
     if (!text.empty() && text[0] == '"') text.remove_prefix(1);
     if (text.empty()) return kHandshakeNone;
     switch (text[0]) {
-        case 'L': return kHandshakeLead;
-        case 'T': return kHandshakeTrail;
-        case 'P': return (text.size() > 1 && text[1] == 'U') ? kHandshakePulse : kHandshakePart;
-        case 'S': return kHandshakeStrobe;
-        default: return kHandshakeNone;
+        case 'L':
+            return kHandshakeLead;
+        case 'T':
+            return kHandshakeTrail;
+        case 'P':
+            return (text.size() > 1 && text[1] == 'U') ? kHandshakePulse : kHandshakePart;
+        case 'S':
+            return kHandshakeStrobe;
+        default:
+            return kHandshakeNone;
     }
 }
 

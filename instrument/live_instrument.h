@@ -8,7 +8,7 @@
 #include "instrument/io_trace.h"
 
 // Messages of the live instrument.
-inline constexpr const char* kMsgTimeOut = "Time Out !";                 // string 8
+inline constexpr const char* kMsgTimeOut = "Time Out !";                      // string 8
 inline constexpr const char* kMsgOutOfCatalogSpace = "Out of catalog space";  // string 23
 inline constexpr const char* kMsgCautionSizeMismatch =
     "Caution: Errors will occur if you attempt to read/write trace to instrument";
@@ -16,7 +16,8 @@ inline constexpr const char* kMsgCautionCannotAgree =
     "Caution: Cannot get instrument and computer memory size to agree";
 inline constexpr const char* kMsgErrorsMayOccur =
     "Errors may occur if read/write to instrument trace attempted";
-inline constexpr const char* kMsgCannotSendInternal = "Cannot send internal trace name to instrument";
+inline constexpr const char* kMsgCannotSendInternal =
+    "Cannot send internal trace name to instrument";
 inline constexpr const char* kMsgCannotGetInternal = "Cannot get internal trace from instrument";
 inline constexpr const char* kMsgSetTraceNameFirst = "Please set the Trace Name first";
 
@@ -37,7 +38,8 @@ public:
     // `session` was opened with tqt5150_init on `driver`, whose time-out and error detection
     // have been set. `driver` must hold every entry point (CDriverLibrary::IsComplete); a
     // missing one fails its operations with VI_ERROR_NSUP_OPER rather than being called.
-    CLiveInstrument(CInstrumentHost& host, ViSession session, std::unique_ptr<CDriverLibrary> driver);
+    CLiveInstrument(CInstrumentHost& host, ViSession session,
+                    std::unique_ptr<CDriverLibrary> driver);
     ~CLiveInstrument() override;
 
     void Reset() override;                                          // 1

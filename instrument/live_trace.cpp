@@ -176,7 +176,8 @@ void CLiveInstrument::FetchTrace() {
         target = incoming.data();
     }
     GuardedCall(Entry().traceDataQ, traceName, static_cast<ViInt32>(size), target);
-    if (!incoming.empty() && buffer.Size() > 0) std::copy_n(incoming.begin(), buffer.Size(), buffer.Data());
+    if (!incoming.empty() && buffer.Size() > 0)
+        std::copy_n(incoming.begin(), buffer.Size(), buffer.Data());
 }
 
 void CLiveInstrument::TransferTrace() {
@@ -196,7 +197,8 @@ void CLiveInstrument::TransferTrace() {
     Call(e.errorQueryDetect, session, static_cast<ViBoolean>(0));
     const int index = CDriverLibrary::WidthIndex(width[p]);
     const tqt5150_traceTransfer_t& fn = direction[p] != 0 ? e.sourTrace[index] : e.measTrace[index];
-    const ViStatus status = Call(fn, session, static_cast<ViInt16>(p), static_cast<const char*>(traceName));
+    const ViStatus status =
+        Call(fn, session, static_cast<ViInt16>(p), static_cast<const char*>(traceName));
     busy = 0;
     lastStatus = status;
     if (status < 0) {

@@ -6,9 +6,13 @@ CNonLiveInstrument::CNonLiveInstrument(CInstrumentHost& host) : CInstrument(host
 
 CNonLiveInstrument::~CNonLiveInstrument() = default;
 
-void CNonLiveInstrument::Reset() { ResetState(); }
+void CNonLiveInstrument::Reset() {
+    ResetState();
+}
 
-void CNonLiveInstrument::SelfTest(std::string& result) { result = kMsgSelfTestPassed; }
+void CNonLiveInstrument::SelfTest(std::string& result) {
+    result = kMsgSelfTestPassed;
+}
 
 void CNonLiveInstrument::ReadPortData(std::string& text) {
     const int p = currentPort;
@@ -20,17 +24,29 @@ void CNonLiveInstrument::ReadPortData(std::string& text) {
     FormatData(text, 0);
 }
 
-void CNonLiveInstrument::GetPortDataText(std::string& text, int) { FormatData(text, 0); }
+void CNonLiveInstrument::GetPortDataText(std::string& text, int) {
+    FormatData(text, 0);
+}
 
-void CNonLiveInstrument::WritePortData(const std::string& text) { ParseData(text); }
+void CNonLiveInstrument::WritePortData(const std::string& text) {
+    ParseData(text);
+}
 
-int CNonLiveInstrument::MeasureBit() { return GetStoredBit(0, 0); }
+int CNonLiveInstrument::MeasureBit() {
+    return GetStoredBit(0, 0);
+}
 
-int CNonLiveInstrument::GetBit(int refresh) { return GetStoredBit(0, refresh == -1 ? 1 : 0); }
+int CNonLiveInstrument::GetBit(int refresh) {
+    return GetStoredBit(0, refresh == -1 ? 1 : 0);
+}
 
-void CNonLiveInstrument::SetBit(int value) { SetStoredBit(value, 2); }
+void CNonLiveInstrument::SetBit(int value) {
+    SetStoredBit(value, 2);
+}
 
-void CNonLiveInstrument::MonitorPortData(std::string& text, int) { FormatData(text, 1); }
+void CNonLiveInstrument::MonitorPortData(std::string& text, int) {
+    FormatData(text, 1);
+}
 
 void CNonLiveInstrument::MonitorBit(std::string& text, int) {
     const int bit = GetStoredBit(1, 0);

@@ -23,7 +23,8 @@ bool CSelectInstrumentDlg::OnInitDialog() {
 void CSelectInstrumentDlg::OnOK() {
     // With nothing selected (an empty list) the choice is empty; the dialog still ends with OK.
     m_strSelected.clear();
-    if (auto* list = GetDlgItemAs<CComboBox>(IDC_SELECT_LIST); list != nullptr && list->GetCurSel() >= 0) {
+    if (auto* list = GetDlgItemAs<CComboBox>(IDC_SELECT_LIST);
+        list != nullptr && list->GetCurSel() >= 0) {
         m_strSelected = list->GetLBText(list->GetCurSel());
     }
     EndDialog(IDOK);

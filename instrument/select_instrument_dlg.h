@@ -14,7 +14,8 @@ class CSelectInstrumentDlg : public CDialog {
 
 public:
     // An empty title keeps the template's caption "Select Instrument".
-    CSelectInstrumentDlg(CWnd* owner, const std::vector<std::string>& entries, std::string title = {});
+    CSelectInstrumentDlg(CWnd* owner, const std::vector<std::string>& entries,
+                         std::string title = {});
 
     const std::vector<std::string>& Entries() const { return *m_entries; }
 

@@ -32,7 +32,8 @@ bool CSharedLibrary::Load(const std::string& name) {
     // A path is checked first: dlopen() would block for ever on a FIFO. A bare name is searched
     // for by the loader.
     std::string reason;
-    if (name.find('/') != std::string::npos && !sfpvisa::IsReadableRegularFile(name.c_str(), reason)) {
+    if (name.find('/') != std::string::npos &&
+        !sfpvisa::IsReadableRegularFile(name.c_str(), reason)) {
         m_lastError = name + ": " + reason;
         return false;
     }

@@ -13,16 +13,16 @@ CVisaLibrary::CVisaLibrary(const CSharedLibrary& library)
 
 bool CVisaLibrary::IsComplete() const {
     return m_openDefaultRM != nullptr && m_findRsrc != nullptr && m_findNext != nullptr &&
-           m_open != nullptr && m_getAttribute != nullptr && m_write != nullptr && m_read != nullptr &&
-           m_close != nullptr && m_flush != nullptr;
+           m_open != nullptr && m_getAttribute != nullptr && m_write != nullptr &&
+           m_read != nullptr && m_close != nullptr && m_flush != nullptr;
 }
 
 ViStatus CVisaLibrary::OpenDefaultRM(ViSession& rm) const {
     return m_openDefaultRM ? m_openDefaultRM(&rm) : VI_ERROR_NSUP_OPER;
 }
 
-ViStatus CVisaLibrary::FindRsrc(ViSession rm, const char* expression, ViFindList& list, ViUInt32& count,
-                                ViChar* descriptor) const {
+ViStatus CVisaLibrary::FindRsrc(ViSession rm, const char* expression, ViFindList& list,
+                                ViUInt32& count, ViChar* descriptor) const {
     return m_findRsrc ? m_findRsrc(rm, expression, &list, &count, descriptor) : VI_ERROR_NSUP_OPER;
 }
 
@@ -46,12 +46,16 @@ ViStatus CVisaLibrary::GetAttribute16(ViObject object, ViAttr attribute, ViUInt1
     return status;
 }
 
-ViStatus CVisaLibrary::Write(ViSession session, const void* bytes, ViUInt32 count, ViUInt32& written) const {
-    return m_write ? m_write(session, static_cast<ViConstBuf>(bytes), count, &written) : VI_ERROR_NSUP_OPER;
+ViStatus CVisaLibrary::Write(ViSession session, const void* bytes, ViUInt32 count,
+                             ViUInt32& written) const {
+    return m_write ? m_write(session, static_cast<ViConstBuf>(bytes), count, &written)
+                   : VI_ERROR_NSUP_OPER;
 }
 
 ViStatus CVisaLibrary::Read(ViSession session, void* bytes, ViUInt32 count, ViUInt32& read) const {
     return m_read ? m_read(session, static_cast<ViPBuf>(bytes), count, &read) : VI_ERROR_NSUP_OPER;
 }
 
-ViStatus CVisaLibrary::Close(ViObject object) const { return m_close ? m_close(object) : VI_ERROR_NSUP_OPER; }
+ViStatus CVisaLibrary::Close(ViObject object) const {
+    return m_close ? m_close(object) : VI_ERROR_NSUP_OPER;
+}

@@ -33,10 +33,11 @@ bool CPanelDlg::OnEraseBkgnd(CDC& dc) {
 
 void CPanelDlg::UseCondensedLabels() {
     for (CWnd* child : GetChildren()) {
-        const bool label =
-            child->GetRuntimeClass() == RUNTIME_CLASS(CStatic) && child->GetDlgCtrlID() == IDC_STATIC;
-        const bool pushButton =
-            child->GetRuntimeClass() == RUNTIME_CLASS(CButton) && !static_cast<CButton*>(child)->IsOwnerDraw();
-        if (label || pushButton) child->SetFont(&m_labelFont, true);  // repaint what focus drew already
+        const bool label = child->GetRuntimeClass() == RUNTIME_CLASS(CStatic) &&
+                           child->GetDlgCtrlID() == IDC_STATIC;
+        const bool pushButton = child->GetRuntimeClass() == RUNTIME_CLASS(CButton) &&
+                                !static_cast<CButton*>(child)->IsOwnerDraw();
+        if (label || pushButton)
+            child->SetFont(&m_labelFont, true);  // repaint what focus drew already
     }
 }

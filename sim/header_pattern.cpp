@@ -6,7 +6,9 @@ namespace sim {
 
 namespace {
 
-char Upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+char Upper(char c) {
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+}
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -35,7 +37,8 @@ HeaderPattern::HeaderPattern(std::string_view notation) {
     while (!notation.empty()) {
         const std::size_t colon = notation.find(':');
         std::string_view text = notation.substr(0, colon);
-        notation = colon == std::string_view::npos ? std::string_view{} : notation.substr(colon + 1);
+        notation =
+            colon == std::string_view::npos ? std::string_view{} : notation.substr(colon + 1);
         Node node;
         if (text.size() >= 2 && text.front() == '[' && text.back() == ']') {
             node.optional = true;

@@ -39,7 +39,7 @@ public:
 
 private:
     struct Node {
-        std::string longForm;   // upper case
+        std::string longForm;  // upper case
         std::size_t shortLength = 0;
         bool suffix = false;
         bool width = false;

@@ -17,7 +17,7 @@ namespace sim {
 // beyond it they are dropped and counted, and the log gets a line saying how many as soon as it
 // takes lines again, and at the end.
 class LogWriter {
-  public:
+public:
     // fd stays open and owned by the caller; it must outlive the writer.
     explicit LogWriter(int fd, std::size_t capacityBytes = std::size_t{1} << 20);
     ~LogWriter();
@@ -36,7 +36,7 @@ class LogWriter {
     // The lines dropped so far.
     std::uint64_t Dropped() const;
 
-  private:
+private:
     void Run();
     // Writes all of text unless the log takes nothing until the deadline (once stopping) or
     // fails (broken: a closed pipe, a write error); returns the bytes written.

@@ -95,7 +95,8 @@ bool Module::Configure(std::string_view simCommands) {
     ModuleState::Result result;
     m_state->Execute(simCommands, result);
     const ModuleState::ErrorMark after = m_state->MarkErrors();
-    const bool accepted = !result.consumesFaults && after.count == mark.count && after.esr == mark.esr;
+    const bool accepted =
+        !result.consumesFaults && after.count == mark.count && after.esr == mark.esr;
     if (!accepted) m_state->RollBackErrors(mark);
     return accepted;
 }
@@ -149,8 +150,8 @@ Module::Outcome Module::Execute(unsigned sessionId, std::string_view message) {
             fate = ReplyFate{ReplyFate::Kind::Delayed, f.replyDelay};
         }
     }
-    Record(sessionId, message, result.hasReply ? std::string_view(result.reply) : std::string_view{},
-           fate);
+    Record(sessionId, message,
+           result.hasReply ? std::string_view(result.reply) : std::string_view{}, fate);
     if (outcome.hasReply) outcome.reply = std::move(result.reply);
     return outcome;
 }

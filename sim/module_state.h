@@ -149,8 +149,8 @@ private:
     bool m_deviceClearRequested = false;
     bool m_powerOnRequested = false;
     long long m_reportedTraceSize = 0;  // SIM:TRAC:SIZ: what TRAC:DEF? answers; 0 = the real size
-    ProgramUnit m_unit;        // reused between units to save allocations
-    std::string m_unitReply;   // likewise
+    ProgramUnit m_unit;                 // reused between units to save allocations
+    std::string m_unitReply;            // likewise
 };
 
 }  // namespace sim

@@ -5,12 +5,17 @@ namespace sim {
 bool PortBank::ValidGroup(long port, int width) {
     if (port < 0 || port >= kPorts) return false;
     switch (width) {
-        case 1: return true;
-        case 2: return port % 2 == 0;
-        case 4: return port % 4 == 0;
+        case 1:
+            return true;
+        case 2:
+            return port % 2 == 0;
+        case 4:
+            return port % 4 == 0;
         case 8:
-        case 12: return port == 0;
-        default: return false;
+        case 12:
+            return port == 0;
+        default:
+            return false;
     }
 }
 

@@ -15,9 +15,9 @@ public:
     enum Handshake { kNone = 0, kLead, kTrail, kPulse, kPart, kStrobe };
 
     struct Port {
-        std::uint8_t latch = 0;          // last value sourced
-        bool input = true;               // direction: sampling (true) or driving (false)
-        std::uint8_t samples = 0;        // samples taken since the last sourcing, modulo 256
+        std::uint8_t latch = 0;    // last value sourced
+        bool input = true;         // direction: sampling (true) or driving (false)
+        std::uint8_t samples = 0;  // samples taken since the last sourcing, modulo 256
         bool dataNegative = false;
         bool flagNegative = false;
         bool controlNegative = false;

@@ -10,16 +10,24 @@ constexpr std::size_t kMaxMnemonic = 12;
 constexpr std::size_t kMaxCharacterData = 12;
 constexpr std::size_t kMaxNumberText = 255;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r';
+}
+bool IsLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 bool IsPrintable(char c) {
     const auto u = static_cast<unsigned char>(c);
     return u >= 0x20 && u < 0x7F;
 }
 
 // The error for a character that cannot appear where it stands.
-int UnexpectedCharacter(char c) { return IsPrintable(c) ? -102 : -101; }
+int UnexpectedCharacter(char c) {
+    return IsPrintable(c) ? -102 : -101;
+}
 
 }  // namespace
 

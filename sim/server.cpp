@@ -45,7 +45,9 @@ bool ParseAddress(const std::string& text, std::uint16_t port, Endpoint& out) {
 // How long a connection looks for the next command after answering before it sleeps.
 constexpr int kSpinMicros = 100;
 
-std::string ErrnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+std::string ErrnoText(const char* what) {
+    return std::string(what) + ": " + std::strerror(errno);
+}
 
 // How long a client may leave a reply unread before its connection is given up.
 constexpr std::chrono::seconds kSendTimeout{5};
@@ -172,8 +174,10 @@ bool Server::Listen(std::string& error) {
     }
     const int one = 1;
     ::setsockopt(fd.Get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    if (::bind(fd.Get(), reinterpret_cast<const sockaddr*>(&endpoint.storage), endpoint.length) != 0) {
-        error = ErrnoText(("bind " + m_options.address + ":" + std::to_string(m_options.port)).c_str());
+    if (::bind(fd.Get(), reinterpret_cast<const sockaddr*>(&endpoint.storage), endpoint.length) !=
+        0) {
+        error =
+            ErrnoText(("bind " + m_options.address + ":" + std::to_string(m_options.port)).c_str());
         return false;
     }
     if (::listen(fd.Get(), ListenBacklog()) != 0) {

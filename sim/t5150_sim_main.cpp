@@ -73,9 +73,12 @@ std::string FateNote(const sim::ReplyFate& fate) {
     switch (fate.kind) {
         case sim::ReplyFate::Kind::Delayed:
             return "  (held back " + std::to_string(fate.delay.count()) + " ms)";
-        case sim::ReplyFate::Kind::Swallowed: return "  (not sent: no-reply fault)";
-        case sim::ReplyFate::Kind::Dropped: return "  (not sent: connection dropped)";
-        case sim::ReplyFate::Kind::Delivered: break;
+        case sim::ReplyFate::Kind::Swallowed:
+            return "  (not sent: no-reply fault)";
+        case sim::ReplyFate::Kind::Dropped:
+            return "  (not sent: connection dropped)";
+        case sim::ReplyFate::Kind::Delivered:
+            break;
     }
     return {};
 }

@@ -48,8 +48,8 @@ int TraceMemory::Define(const std::string& name, std::size_t size, std::uint8_t 
 }
 
 int TraceMemory::Delete(std::string_view name) {
-    const auto it =
-        std::find_if(m_traces.begin(), m_traces.end(), [&](const Trace& t) { return t.name == name; });
+    const auto it = std::find_if(m_traces.begin(), m_traces.end(),
+                                 [&](const Trace& t) { return t.name == name; });
     if (it == m_traces.end()) return -224;
     m_traces.erase(it);
     return 0;

@@ -86,7 +86,7 @@ struct Vxi11Server::State {
 
     void Dispatch(svc_req* request, SVCXPRT* xprt);
 
-  private:
+private:
     // One procedure: decodes its arguments, lets body fill the result, frees the arguments and
     // answers. When body returns true (its message fired the drop fault) there is no answer
     // and the connection goes; the RPC library then destroys it.

@@ -30,7 +30,7 @@ std::string Vxi11Usage();
 // socket. All RPC work runs on one thread (the RPC library's service state is process-wide), so
 // only one t5150-sim server may exist in a process.
 class Vxi11Server {
-  public:
+public:
     Vxi11Server(Module& module, std::string address, Vxi11Options options);
     ~Vxi11Server();
     Vxi11Server(const Vxi11Server&) = delete;
@@ -47,7 +47,7 @@ class Vxi11Server {
 
     struct State;
 
-  private:
+private:
     void Run();
 
     Module& m_module;

@@ -4,16 +4,16 @@
 #include "visa/resource_name.h"
 #include "visa/visa.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <fcntl.h>
 #include <iterator>
 #include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace sfpvisa {
 
@@ -31,8 +31,7 @@ private:
     int m_fd;
 };
 
-std::string Lower(std::string_view text)
-{
+std::string Lower(std::string_view text) {
     std::string out(text);
     for (char& c : out) {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -42,8 +41,7 @@ std::string Lower(std::string_view text)
 
 // Splits a line into tokens: blanks separate, a double-quoted value may hold blanks, '\"' and
 // '\\' inside quotes stand for themselves, '#' outside quotes starts a comment.
-bool Tokenise(std::string_view line, std::vector<std::string>& tokens, std::string& problem)
-{
+bool Tokenise(std::string_view line, std::vector<std::string>& tokens, std::string& problem) {
     std::string token;
     bool inToken = false;
     bool inQuotes = false;
@@ -88,8 +86,7 @@ bool Tokenise(std::string_view line, std::vector<std::string>& tokens, std::stri
 }
 
 template <typename T>
-bool ReadNumber(const std::string& value, long long min, long long max, std::optional<T>& out)
-{
+bool ReadNumber(const std::string& value, long long min, long long max, std::optional<T>& out) {
     const auto number = ParseInteger(value);
     if (!number || *number < min || *number > max) {
         return false;
@@ -98,8 +95,7 @@ bool ReadNumber(const std::string& value, long long min, long long max, std::opt
     return true;
 }
 
-std::optional<std::uint16_t> ReadInterface(const std::string& value)
-{
+std::optional<std::uint16_t> ReadInterface(const std::string& value) {
     if (const auto named = InterfaceTypeNamed(value)) {
         return named;
     }
@@ -111,8 +107,7 @@ std::optional<std::uint16_t> ReadInterface(const std::string& value)
 }
 
 // WORD[:ADDRESS], WORD naming a transport of the interface table.
-bool ReadBackend(const std::string& value, BusResource& resource)
-{
+bool ReadBackend(const std::string& value, BusResource& resource) {
     const std::size_t colon = value.find(':');
     const TransportRow* transport = TransportNamed(std::string_view(value).substr(0, colon));
     if (transport == nullptr) {
@@ -129,8 +124,7 @@ bool ReadBackend(const std::string& value, BusResource& resource)
     return true;
 }
 
-bool ReadFaults(const std::string& value, BusResource& resource)
-{
+bool ReadFaults(const std::string& value, BusResource& resource) {
     std::stringstream list(value);
     std::string item;
     while (std::getline(list, item, ',')) {
@@ -161,15 +155,20 @@ constexpr KeyReader kKeys[] = {
          resource.intfType = intf.value_or(resource.intfType);
          return intf.has_value();
      }},
-    {"manf", [](const std::string& value, BusResource& resource) { return ReadNumber(value, 0, 0xFFFF, resource.manfId); }},
+    {"manf", [](const std::string& value,
+                BusResource& resource) { return ReadNumber(value, 0, 0xFFFF, resource.manfId); }},
     {"model",
-     [](const std::string& value, BusResource& resource) { return ReadNumber(value, 0, 0xFFFF, resource.modelCode); }},
-    {"slot", [](const std::string& value, BusResource& resource) { return ReadNumber(value, -1, 32767, resource.slot); }},
+     [](const std::string& value, BusResource& resource) {
+         return ReadNumber(value, 0, 0xFFFF, resource.modelCode);
+     }},
+    {"slot", [](const std::string& value,
+                BusResource& resource) { return ReadNumber(value, -1, 32767, resource.slot); }},
     {"la",
      [](const std::string& value, BusResource& resource) {
          return ReadNumber(value, -1, 32767, resource.logicalAddress);
      }},
-    {"primary", [](const std::string& value, BusResource& resource) { return ReadNumber(value, 0, 30, resource.primary); }},
+    {"primary", [](const std::string& value,
+                   BusResource& resource) { return ReadNumber(value, 0, 30, resource.primary); }},
     {"secondary",
      [](const std::string& value, BusResource& resource) {
          if (Lower(value) == "none") {
@@ -188,8 +187,7 @@ constexpr KeyReader kKeys[] = {
 };
 
 // Fills one resource from the tokens of its line; returns a description of the problem, if any.
-std::string ReadResource(const std::vector<std::string>& tokens, BusResource& resource)
-{
+std::string ReadResource(const std::vector<std::string>& tokens, BusResource& resource) {
     const auto name = ResourceName::Parse(tokens.front());
     if (!name) {
         return "'" + tokens.front() + "' is not a resource descriptor";
@@ -228,8 +226,7 @@ std::string ReadResource(const std::vector<std::string>& tokens, BusResource& re
 
 }  // namespace
 
-BusConfig BusConfig::Parse(std::string_view text)
-{
+BusConfig BusConfig::Parse(std::string_view text) {
     BusConfig config;
     int lineNumber = 0;
     std::size_t start = 0;
@@ -266,8 +263,7 @@ BusConfig BusConfig::Parse(std::string_view text)
     return config;
 }
 
-BusConfig BusConfig::Load(const std::string& path)
-{
+BusConfig BusConfig::Load(const std::string& path) {
     BusConfig refused;
     // Without O_NONBLOCK opening a FIFO would wait for a writer.
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -311,26 +307,24 @@ BusConfig BusConfig::Load(const std::string& path)
     return config;
 }
 
-const BusResource* BusConfig::Find(std::string_view canonicalDescriptor) const
-{
+const BusResource* BusConfig::Find(std::string_view canonicalDescriptor) const {
     const auto found = m_index.find(std::string(canonicalDescriptor));
     return found == m_index.end() ? nullptr : &m_resources[found->second];
 }
 
-std::vector<std::string> BusConfig::ProblemReport() const
-{
+std::vector<std::string> BusConfig::ProblemReport() const {
     std::vector<std::string> lines;
     for (std::size_t i = 0; i < m_problems.size() && i < kProblemsShown; ++i) {
         lines.push_back(EscapeControlBytes(m_problems[i]));
     }
     if (m_problems.size() > kProblemsShown) {
-        lines.push_back(std::to_string(m_problems.size() - kProblemsShown) + " more problems not shown");
+        lines.push_back(std::to_string(m_problems.size() - kProblemsShown) +
+                        " more problems not shown");
     }
     return lines;
 }
 
-std::string EscapeControlBytes(std::string_view text)
-{
+std::string EscapeControlBytes(std::string_view text) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(text.size());

@@ -15,10 +15,10 @@ enum class BackendKind { None, Sim, Tcp, Vxi11 };
 // Where a session's messages go: the transport and its address.
 struct Endpoint {
     BackendKind backend = BackendKind::None;
-    std::string simName;             // modules of the same name are one module
+    std::string simName;  // modules of the same name are one module
     std::string host;
     std::uint16_t port = 0;
-    std::string lanDevice;           // VXI-11 device name on `host` ("inst0", "gpib0,9,24")
+    std::string lanDevice;  // VXI-11 device name on `host` ("inst0", "gpib0,9,24")
 };
 
 // One resource of the simulated bus, as the configuration file describes it: its attributes and

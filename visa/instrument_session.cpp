@@ -4,8 +4,8 @@
 #include "visa/interface_table.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cctype>
+#include <chrono>
 #include <cstring>
 #include <new>
 
@@ -17,8 +17,7 @@ constexpr ViUInt16 kNoSecondaryAddress = 0xFFFF;  // VI_NO_SEC_ADDR
 
 // An attribute the bus configuration gives, or VI_ERROR_NSUP_ATTR when it leaves it out.
 template <typename T, typename Stored>
-ViStatus PutConfigured(void* out, const std::optional<Stored>& configured)
-{
+ViStatus PutConfigured(void* out, const std::optional<Stored>& configured) {
     return configured ? PutAttribute<T>(out, *configured) : VI_ERROR_NSUP_ATTR;
 }
 
@@ -28,24 +27,25 @@ InstrumentSession::InstrumentSession(ViSession id, ViSession rm, ResourceName na
                                      std::optional<BusResource> resource,
                                      std::unique_ptr<Transport> transport,
                                      std::shared_ptr<IoTrace> trace, LockTable& locks)
-    : m_id(id), m_rm(rm), m_name(std::move(name)), m_resource(std::move(resource)),
-      m_transport(std::move(transport)), m_trace(std::move(trace)), m_locks(locks)
-{
+    : m_id(id),
+      m_rm(rm),
+      m_name(std::move(name)),
+      m_resource(std::move(resource)),
+      m_transport(std::move(transport)),
+      m_trace(std::move(trace)),
+      m_locks(locks) {
     m_transport->SetIoTimeout(IoTimeout());
 }
 
-InstrumentSession::~InstrumentSession()
-{
+InstrumentSession::~InstrumentSession() {
     ReleaseLocks();
 }
 
-TimeoutMs InstrumentSession::IoTimeout() const
-{
+TimeoutMs InstrumentSession::IoTimeout() const {
     return m_timeoutMs == VI_TMO_INFINITE ? TimeoutMs{-1} : static_cast<TimeoutMs>(m_timeoutMs);
 }
 
-bool InstrumentSession::AnswersIdentification(std::string_view message) const
-{
+bool InstrumentSession::AnswersIdentification(std::string_view message) const {
     if (!m_resource || !m_resource->idn) {
         return false;
     }
@@ -62,8 +62,7 @@ bool InstrumentSession::AnswersIdentification(std::string_view message) const
            });
 }
 
-ViStatus InstrumentSession::Write(const ViByte* buffer, ViUInt32 count, ViUInt32* written)
-{
+ViStatus InstrumentSession::Write(const ViByte* buffer, ViUInt32 count, ViUInt32* written) {
     if (written != nullptr) {
         *written = 0;
     }
@@ -103,8 +102,7 @@ ViStatus InstrumentSession::Write(const ViByte* buffer, ViUInt32 count, ViUInt32
     return status;
 }
 
-ViStatus InstrumentSession::Read(ViByte* buffer, ViUInt32 count, ViUInt32* read)
-{
+ViStatus InstrumentSession::Read(ViByte* buffer, ViUInt32 count, ViUInt32* read) {
     if (read != nullptr) {
         *read = 0;
     }
@@ -116,9 +114,9 @@ ViStatus InstrumentSession::Read(ViByte* buffer, ViUInt32 count, ViUInt32* read)
     }
     std::lock_guard lock(m_mutex);
     const std::optional<std::chrono::steady_clock::time_point> deadline =
-        m_timeoutMs == VI_TMO_INFINITE
-            ? std::nullopt
-            : std::optional(std::chrono::steady_clock::now() + std::chrono::milliseconds(m_timeoutMs));
+        m_timeoutMs == VI_TMO_INFINITE ? std::nullopt
+                                       : std::optional(std::chrono::steady_clock::now() +
+                                                       std::chrono::milliseconds(m_timeoutMs));
     std::size_t n = 0;
     try {
         while (true) {
@@ -153,9 +151,8 @@ ViStatus InstrumentSession::Read(ViByte* buffer, ViUInt32 count, ViUInt32* read)
     }
 }
 
-ViStatus InstrumentSession::FillInbox(std::size_t max,
-                                      std::optional<std::chrono::steady_clock::time_point> deadline)
-{
+ViStatus InstrumentSession::FillInbox(
+    std::size_t max, std::optional<std::chrono::steady_clock::time_point> deadline) {
     m_inbox.clear();
     m_inboxOffset = 0;
     if (m_localReply) {
@@ -168,9 +165,11 @@ ViStatus InstrumentSession::FillInbox(std::size_t max,
     // device until a later read asks for it.
     const auto start = std::chrono::steady_clock::now();
     const TimeoutMs timeout =
-        deadline ? std::max<TimeoutMs>(
-                       0, std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - start).count())
-                 : TimeoutMs{-1};
+        deadline
+            ? std::max<TimeoutMs>(
+                  0,
+                  std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - start).count())
+            : TimeoutMs{-1};
     bool ends = true;
     const ViStatus status = m_transport->ReceivePart(m_inbox, max, timeout, ends);
     m_inboxEnds = ends;
@@ -187,8 +186,7 @@ ViStatus InstrumentSession::FillInbox(std::size_t max,
     return status;
 }
 
-std::size_t InstrumentSession::TakeFromInbox(ViByte* out, std::size_t max, bool& sawTermChar)
-{
+std::size_t InstrumentSession::TakeFromInbox(ViByte* out, std::size_t max, bool& sawTermChar) {
     std::size_t take = std::min<std::size_t>(m_inbox.size() - m_inboxOffset, max);
     if (m_termCharEnabled) {
         const std::size_t pos = m_inbox.find(static_cast<char>(m_termChar), m_inboxOffset);
@@ -204,8 +202,7 @@ std::size_t InstrumentSession::TakeFromInbox(ViByte* out, std::size_t max, bool&
     return take;
 }
 
-ViStatus InstrumentSession::Clear()
-{
+ViStatus InstrumentSession::Clear() {
     if (Locked()) {
         return VI_ERROR_RSRC_LOCKED;
     }
@@ -222,10 +219,10 @@ ViStatus InstrumentSession::Clear()
     return status;
 }
 
-ViStatus InstrumentSession::Flush(ViUInt16 mask)
-{
-    constexpr ViUInt16 kKnown = VI_READ_BUF | VI_WRITE_BUF | VI_READ_BUF_DISCARD | VI_WRITE_BUF_DISCARD |
-                                VI_IO_IN_BUF | VI_IO_OUT_BUF | VI_IO_IN_BUF_DISCARD | VI_IO_OUT_BUF_DISCARD;
+ViStatus InstrumentSession::Flush(ViUInt16 mask) {
+    constexpr ViUInt16 kKnown = VI_READ_BUF | VI_WRITE_BUF | VI_READ_BUF_DISCARD |
+                                VI_WRITE_BUF_DISCARD | VI_IO_IN_BUF | VI_IO_OUT_BUF |
+                                VI_IO_IN_BUF_DISCARD | VI_IO_OUT_BUF_DISCARD;
     const auto both = [mask](ViUInt16 a, ViUInt16 b) { return (mask & a) != 0 && (mask & b) != 0; };
     if (mask == 0 || (mask & ~kKnown) != 0 || both(VI_READ_BUF, VI_READ_BUF_DISCARD) ||
         both(VI_WRITE_BUF, VI_WRITE_BUF_DISCARD) || both(VI_IO_IN_BUF, VI_IO_IN_BUF_DISCARD) ||
@@ -247,8 +244,7 @@ ViStatus InstrumentSession::Flush(ViUInt16 mask)
     return VI_SUCCESS;
 }
 
-ViStatus InstrumentSession::GetAttribute(ViAttr attribute, void* value)
-{
+ViStatus InstrumentSession::GetAttribute(ViAttr attribute, void* value) {
     if (value == nullptr) {
         return VI_ERROR_USER_BUF;
     }
@@ -266,124 +262,122 @@ ViStatus InstrumentSession::GetAttribute(ViAttr attribute, void* value)
     return status;
 }
 
-ViStatus InstrumentSession::SessionAttribute(ViAttr attribute, void* value) const
-{
+ViStatus InstrumentSession::SessionAttribute(ViAttr attribute, void* value) const {
     switch (attribute) {
-    case VI_ATTR_RSRC_NAME:
-        return PutStringAttribute(value, m_name.canonical);
-    case VI_ATTR_RSRC_CLASS:
-        return PutStringAttribute(value, m_name.ResourceClass());
-    case VI_ATTR_RM_SESSION:
-        return PutAttribute<ViSession>(value, m_rm);
-    case VI_ATTR_TMO_VALUE:
-        return PutAttribute<ViUInt32>(value, m_timeoutMs);
-    case VI_ATTR_TERMCHAR:
-        return PutAttribute<ViUInt8>(value, m_termChar);
-    case VI_ATTR_TERMCHAR_EN:
-        return PutAttribute<ViBoolean>(value, m_termCharEnabled ? VI_TRUE : VI_FALSE);
-    case VI_ATTR_SEND_END_EN:
-        return PutAttribute<ViBoolean>(value, m_sendEnd ? VI_TRUE : VI_FALSE);
-    case VI_ATTR_RSRC_LOCK_STATE:
-        return PutAttribute<ViAccessMode>(value, m_locks.State(m_name.canonical));
-    case VI_ATTR_RD_BUF_SIZE:
-        return PutAttribute<ViUInt32>(value, m_readBufSize);
-    case VI_ATTR_WR_BUF_SIZE:
-        return PutAttribute<ViUInt32>(value, m_writeBufSize);
-    default:
-        return VI_ERROR_NSUP_ATTR;
+        case VI_ATTR_RSRC_NAME:
+            return PutStringAttribute(value, m_name.canonical);
+        case VI_ATTR_RSRC_CLASS:
+            return PutStringAttribute(value, m_name.ResourceClass());
+        case VI_ATTR_RM_SESSION:
+            return PutAttribute<ViSession>(value, m_rm);
+        case VI_ATTR_TMO_VALUE:
+            return PutAttribute<ViUInt32>(value, m_timeoutMs);
+        case VI_ATTR_TERMCHAR:
+            return PutAttribute<ViUInt8>(value, m_termChar);
+        case VI_ATTR_TERMCHAR_EN:
+            return PutAttribute<ViBoolean>(value, m_termCharEnabled ? VI_TRUE : VI_FALSE);
+        case VI_ATTR_SEND_END_EN:
+            return PutAttribute<ViBoolean>(value, m_sendEnd ? VI_TRUE : VI_FALSE);
+        case VI_ATTR_RSRC_LOCK_STATE:
+            return PutAttribute<ViAccessMode>(value, m_locks.State(m_name.canonical));
+        case VI_ATTR_RD_BUF_SIZE:
+            return PutAttribute<ViUInt32>(value, m_readBufSize);
+        case VI_ATTR_WR_BUF_SIZE:
+            return PutAttribute<ViUInt32>(value, m_writeBufSize);
+        default:
+            return VI_ERROR_NSUP_ATTR;
     }
 }
 
-ViStatus InstrumentSession::ResourceAttribute(ViAttr attribute, void* value) const
-{
+ViStatus InstrumentSession::ResourceAttribute(ViAttr attribute, void* value) const {
     const BusResource* r = m_resource ? &*m_resource : nullptr;
     switch (attribute) {
-    case VI_ATTR_INTF_TYPE:
-        if (r != nullptr && r->intfTypeFails) {
-            return VI_ERROR_NSUP_ATTR;
-        }
-        return PutAttribute<ViUInt16>(value, r != nullptr ? r->intfType : m_name.intfType);
-    case VI_ATTR_INTF_NUM:
-        return PutAttribute<ViUInt16>(value, m_name.board);
-    default:
-        break;
+        case VI_ATTR_INTF_TYPE:
+            if (r != nullptr && r->intfTypeFails) {
+                return VI_ERROR_NSUP_ATTR;
+            }
+            return PutAttribute<ViUInt16>(value, r != nullptr ? r->intfType : m_name.intfType);
+        case VI_ATTR_INTF_NUM:
+            return PutAttribute<ViUInt16>(value, m_name.board);
+        default:
+            break;
     }
     if (r == nullptr) {
         return VI_ERROR_NSUP_ATTR;
     }
     switch (attribute) {
-    case VI_ATTR_MANF_ID:
-        return PutConfigured<ViUInt16>(value, r->manfId);
-    case VI_ATTR_MODEL_CODE:
-        return PutConfigured<ViUInt16>(value, r->modelCode);
-    case VI_ATTR_SLOT:
-        return PutConfigured<ViInt16>(value, r->slot);
-    case VI_ATTR_VXI_LA:
-        return PutConfigured<ViInt16>(value, r->logicalAddress);
-    case VI_ATTR_GPIB_PRIMARY_ADDR:
-        return PutConfigured<ViUInt16>(value, r->primary);
-    case VI_ATTR_GPIB_SECONDARY_ADDR:
-        if (!r->primary) {
+        case VI_ATTR_MANF_ID:
+            return PutConfigured<ViUInt16>(value, r->manfId);
+        case VI_ATTR_MODEL_CODE:
+            return PutConfigured<ViUInt16>(value, r->modelCode);
+        case VI_ATTR_SLOT:
+            return PutConfigured<ViInt16>(value, r->slot);
+        case VI_ATTR_VXI_LA:
+            return PutConfigured<ViInt16>(value, r->logicalAddress);
+        case VI_ATTR_GPIB_PRIMARY_ADDR:
+            return PutConfigured<ViUInt16>(value, r->primary);
+        case VI_ATTR_GPIB_SECONDARY_ADDR:
+            if (!r->primary) {
+                return VI_ERROR_NSUP_ATTR;
+            }
+            return PutAttribute<ViUInt16>(value,
+                                          r->secondary ? *r->secondary : kNoSecondaryAddress);
+        default:
             return VI_ERROR_NSUP_ATTR;
-        }
-        return PutAttribute<ViUInt16>(value, r->secondary ? *r->secondary : kNoSecondaryAddress);
-    default:
-        return VI_ERROR_NSUP_ATTR;
     }
 }
 
-ViStatus InstrumentSession::SetAttribute(ViAttr attribute, ViAttrState value)
-{
+ViStatus InstrumentSession::SetAttribute(ViAttr attribute, ViAttrState value) {
     std::lock_guard lock(m_mutex);
     switch (attribute) {
-    case VI_ATTR_TMO_VALUE:
-        if (value > VI_TMO_INFINITE) {
-            return VI_ERROR_NSUP_ATTR_STATE;
-        }
-        m_timeoutMs = static_cast<ViUInt32>(value);
-        m_transport->SetIoTimeout(IoTimeout());
-        return VI_SUCCESS;
-    case VI_ATTR_TERMCHAR:
-        if (value > 0xFF) {
-            return VI_ERROR_NSUP_ATTR_STATE;
-        }
-        m_termChar = static_cast<ViUInt8>(value);
-        return VI_SUCCESS;
-    case VI_ATTR_TERMCHAR_EN:
-        m_termCharEnabled = value != 0;
-        return VI_SUCCESS;
-    case VI_ATTR_SEND_END_EN:
-        m_sendEnd = value != 0;
-        return VI_SUCCESS;
-    case VI_ATTR_TCPIP_NODELAY:
-        // Always on: small request/reply traffic must not wait for Nagle's algorithm.
-        return m_name.socket ? (value != 0 ? VI_SUCCESS : VI_ERROR_NSUP_ATTR_STATE) : VI_ERROR_NSUP_ATTR;
-    case VI_ATTR_RSRC_NAME:
-    case VI_ATTR_RSRC_CLASS:
-    case VI_ATTR_RM_SESSION:
-    case VI_ATTR_INTF_TYPE:
-    case VI_ATTR_INTF_NUM:
-    case VI_ATTR_MANF_ID:
-    case VI_ATTR_MODEL_CODE:
-    case VI_ATTR_SLOT:
-    case VI_ATTR_VXI_LA:
-    case VI_ATTR_GPIB_PRIMARY_ADDR:
-    case VI_ATTR_GPIB_SECONDARY_ADDR:
-    case VI_ATTR_TCPIP_ADDR:
-    case VI_ATTR_TCPIP_PORT:
-    case VI_ATTR_TCPIP_HOSTNAME:
-    case VI_ATTR_TCPIP_DEVICE_NAME:
-    case VI_ATTR_RSRC_LOCK_STATE:
-    case VI_ATTR_RD_BUF_SIZE:
-    case VI_ATTR_WR_BUF_SIZE:
-        return VI_ERROR_ATTR_READONLY;
-    default:
-        return VI_ERROR_NSUP_ATTR;
+        case VI_ATTR_TMO_VALUE:
+            if (value > VI_TMO_INFINITE) {
+                return VI_ERROR_NSUP_ATTR_STATE;
+            }
+            m_timeoutMs = static_cast<ViUInt32>(value);
+            m_transport->SetIoTimeout(IoTimeout());
+            return VI_SUCCESS;
+        case VI_ATTR_TERMCHAR:
+            if (value > 0xFF) {
+                return VI_ERROR_NSUP_ATTR_STATE;
+            }
+            m_termChar = static_cast<ViUInt8>(value);
+            return VI_SUCCESS;
+        case VI_ATTR_TERMCHAR_EN:
+            m_termCharEnabled = value != 0;
+            return VI_SUCCESS;
+        case VI_ATTR_SEND_END_EN:
+            m_sendEnd = value != 0;
+            return VI_SUCCESS;
+        case VI_ATTR_TCPIP_NODELAY:
+            // Always on: small request/reply traffic must not wait for Nagle's algorithm.
+            return m_name.socket ? (value != 0 ? VI_SUCCESS : VI_ERROR_NSUP_ATTR_STATE)
+                                 : VI_ERROR_NSUP_ATTR;
+        case VI_ATTR_RSRC_NAME:
+        case VI_ATTR_RSRC_CLASS:
+        case VI_ATTR_RM_SESSION:
+        case VI_ATTR_INTF_TYPE:
+        case VI_ATTR_INTF_NUM:
+        case VI_ATTR_MANF_ID:
+        case VI_ATTR_MODEL_CODE:
+        case VI_ATTR_SLOT:
+        case VI_ATTR_VXI_LA:
+        case VI_ATTR_GPIB_PRIMARY_ADDR:
+        case VI_ATTR_GPIB_SECONDARY_ADDR:
+        case VI_ATTR_TCPIP_ADDR:
+        case VI_ATTR_TCPIP_PORT:
+        case VI_ATTR_TCPIP_HOSTNAME:
+        case VI_ATTR_TCPIP_DEVICE_NAME:
+        case VI_ATTR_RSRC_LOCK_STATE:
+        case VI_ATTR_RD_BUF_SIZE:
+        case VI_ATTR_WR_BUF_SIZE:
+            return VI_ERROR_ATTR_READONLY;
+        default:
+            return VI_ERROR_NSUP_ATTR;
     }
 }
 
-ViStatus InstrumentSession::Exchange(std::string_view message, std::string& reply)
-{
+ViStatus InstrumentSession::Exchange(std::string_view message, std::string& reply) {
     m_inbox.clear();
     m_inboxOffset = 0;
     m_localReply.reset();
@@ -399,13 +393,13 @@ ViStatus InstrumentSession::Exchange(std::string_view message, std::string& repl
     if (m_trace) {
         m_trace->Received(m_id, reply, status,
                           std::chrono::duration_cast<std::chrono::microseconds>(
-                              std::chrono::steady_clock::now() - start).count());
+                              std::chrono::steady_clock::now() - start)
+                              .count());
     }
     return status;
 }
 
-ViStatus InstrumentSession::ReadStatusByte(ViUInt16* stb)
-{
+ViStatus InstrumentSession::ReadStatusByte(ViUInt16* stb) {
     if (stb == nullptr) {
         return VI_ERROR_USER_BUF;
     }
@@ -441,8 +435,7 @@ ViStatus InstrumentSession::ReadStatusByte(ViUInt16* stb)
     return status;
 }
 
-ViStatus InstrumentSession::AssertTrigger(ViUInt16 protocol)
-{
+ViStatus InstrumentSession::AssertTrigger(ViUInt16 protocol) {
     if (protocol != VI_TRIG_PROT_DEFAULT) {
         return VI_ERROR_INV_PROT;  // message-based sessions trigger one way only
     }
@@ -463,8 +456,7 @@ ViStatus InstrumentSession::AssertTrigger(ViUInt16 protocol)
     return status;
 }
 
-ViStatus InstrumentSession::SetBuffer(ViUInt16 mask, ViUInt32 size)
-{
+ViStatus InstrumentSession::SetBuffer(ViUInt16 mask, ViUInt32 size) {
     constexpr ViUInt16 kKnown = VI_READ_BUF | VI_WRITE_BUF | VI_IO_IN_BUF | VI_IO_OUT_BUF;
     if (mask == 0 || (mask & ~kKnown) != 0) {
         return VI_ERROR_INV_MASK;
@@ -482,12 +474,12 @@ ViStatus InstrumentSession::SetBuffer(ViUInt16 mask, ViUInt32 size)
 }
 
 ViStatus InstrumentSession::Lock(ViAccessMode type, ViUInt32 timeout, const char* requestedKey,
-                                 char* accessKey)
-{
+                                 char* accessKey) {
     if (type == VI_SHARED_LOCK && accessKey == nullptr) {
         return VI_ERROR_USER_BUF;
     }
-    const TimeoutMs wait = timeout == VI_TMO_INFINITE ? TimeoutMs{-1} : static_cast<TimeoutMs>(timeout);
+    const TimeoutMs wait =
+        timeout == VI_TMO_INFINITE ? TimeoutMs{-1} : static_cast<TimeoutMs>(timeout);
     const bool hadExclusive = m_locks.HoldsExclusive(m_name.canonical, m_id);
     std::string key;
     const ViStatus status = m_locks.Lock(m_name.canonical, m_id, type, wait, requestedKey, key);
@@ -506,13 +498,13 @@ ViStatus InstrumentSession::Lock(ViAccessMode type, ViUInt32 timeout, const char
         PutStringAttribute(accessKey, key);
     }
     if (m_trace) {
-        m_trace->Event(m_id, type == VI_EXCLUSIVE_LOCK ? "exclusive lock" : "shared lock " + key, status);
+        m_trace->Event(m_id, type == VI_EXCLUSIVE_LOCK ? "exclusive lock" : "shared lock " + key,
+                       status);
     }
     return status;
 }
 
-ViStatus InstrumentSession::Unlock()
-{
+ViStatus InstrumentSession::Unlock() {
     const bool hadExclusive = m_locks.HoldsExclusive(m_name.canonical, m_id);
     const ViStatus status = m_locks.Unlock(m_name.canonical, m_id);
     if (status >= VI_SUCCESS && hadExclusive && !m_locks.HoldsExclusive(m_name.canonical, m_id)) {
@@ -525,8 +517,7 @@ ViStatus InstrumentSession::Unlock()
     return status;
 }
 
-void InstrumentSession::ReleaseLocks()
-{
+void InstrumentSession::ReleaseLocks() {
     const bool hadExclusive = m_locks.HoldsExclusive(m_name.canonical, m_id);
     m_locks.ReleaseAll(m_name.canonical, m_id);
     if (hadExclusive) {

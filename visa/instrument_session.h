@@ -60,7 +60,8 @@ private:
     TimeoutMs IoTimeout() const;
     // Receives the next piece of the reply (at most `max` bytes; the local reply when there is
     // one) into the emptied inbox; no deadline waits for ever.
-    ViStatus FillInbox(std::size_t max, std::optional<std::chrono::steady_clock::time_point> deadline);
+    ViStatus FillInbox(std::size_t max,
+                       std::optional<std::chrono::steady_clock::time_point> deadline);
     // Copies what the inbox holds, up to `max` bytes and the termination character, to `out`.
     std::size_t TakeFromInbox(ViByte* out, std::size_t max, bool& sawTermChar);
     // One message and its reply, on the message channel; the caller holds m_mutex.
@@ -79,12 +80,12 @@ private:
     ViUInt8 m_termChar = '\n';
     bool m_termCharEnabled = false;
     bool m_sendEnd = true;
-    ViUInt32 m_readBufSize = 4096;   // formatted I/O buffer sizes, as viSetBuf last set them
+    ViUInt32 m_readBufSize = 4096;  // formatted I/O buffer sizes, as viSetBuf last set them
     ViUInt32 m_writeBufSize = 4096;
-    std::string m_pendingOut;         // written without END, waiting for the rest of the message
-    std::string m_inbox;              // the piece of the reply being read (at most one read's count)
+    std::string m_pendingOut;  // written without END, waiting for the rest of the message
+    std::string m_inbox;       // the piece of the reply being read (at most one read's count)
     std::size_t m_inboxOffset = 0;
-    bool m_inboxEnds = true;          // the piece in m_inbox is the end of its reply message
+    bool m_inboxEnds = true;  // the piece in m_inbox is the end of its reply message
     std::optional<std::string> m_localReply;  // identification answered by the bus itself
 };
 

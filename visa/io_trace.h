@@ -31,7 +31,8 @@ public:
     static std::string Printable(std::string_view bytes);
 
 private:
-    void Line(ViSession vi, const char* direction, std::string_view text, ViStatus status, long long microseconds);
+    void Line(ViSession vi, const char* direction, std::string_view text, ViStatus status,
+              long long microseconds);
 
     std::mutex m_mutex;
     std::FILE* m_file;

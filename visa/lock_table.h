@@ -15,7 +15,7 @@ namespace sfpvisa {
 // the key. A session blocked by a lock waits up to its time-out for it. Sessions that hold no lock
 // a locked resource accepts are refused its I/O (VI_ERROR_RSRC_LOCKED).
 class LockTable {
-  public:
+public:
     // viLock: VI_SUCCESS, VI_SUCCESS_NESTED_EXCLUSIVE or VI_SUCCESS_NESTED_SHARED when granted;
     // VI_ERROR_RSRC_LOCKED when the time-out passes first. `key` receives the shared lock's key
     // (generated when `requestedKey` is null).
@@ -33,7 +33,7 @@ class LockTable {
     // Whether the session holds the exclusive lock (nested or not).
     bool HoldsExclusive(const std::string& resource, ViSession session) const;
 
-  private:
+private:
     struct Locks {
         ViSession exclusiveOwner = VI_NULL;
         unsigned exclusiveDepth = 0;

@@ -15,8 +15,7 @@ namespace sfpvisa {
 
 // Opens `path` with `flags` (O_NONBLOCK and O_CLOEXEC added) and keeps it only when it is a
 // regular file; the descriptor, blocking again, or -1 with `reason` set.
-inline int OpenRegularFile(const char* path, int flags, std::string& reason, mode_t mode = 0666)
-{
+inline int OpenRegularFile(const char* path, int flags, std::string& reason, mode_t mode = 0666) {
     const int fd = open(path, flags | O_NONBLOCK | O_CLOEXEC, mode);
     if (fd < 0) {
         reason = std::strerror(errno);
@@ -33,8 +32,7 @@ inline int OpenRegularFile(const char* path, int flags, std::string& reason, mod
 }
 
 // Whether `path` names a regular file that can be read; `reason` tells why not.
-inline bool IsReadableRegularFile(const char* path, std::string& reason)
-{
+inline bool IsReadableRegularFile(const char* path, std::string& reason) {
     const int fd = OpenRegularFile(path, O_RDONLY, reason);
     if (fd < 0) {
         return false;

@@ -36,8 +36,7 @@ class Compiler {
 public:
     Compiler(std::string_view expression, Compiled& compiled) : m_text(expression), m_c(compiled) {}
 
-    bool Compile()
-    {
+    bool Compile() {
         Fragment whole = Alternatives();
         if (!m_ok || m_pos != m_text.size()) {
             return false;
@@ -49,38 +48,33 @@ public:
     }
 
 private:
-    int Add(Kind kind)
-    {
+    int Add(Kind kind) {
         Compiled::State state;
         state.kind = kind;
         m_c.states.push_back(state);
         return static_cast<int>(m_c.states.size()) - 1;
     }
 
-    void Connect(const Fragment& fragment, int target)
-    {
+    void Connect(const Fragment& fragment, int target) {
         for (const auto& [state, which] : fragment.exits) {
             (which == 0 ? m_c.states[static_cast<std::size_t>(state)].out
                         : m_c.states[static_cast<std::size_t>(state)].out1) = target;
         }
     }
 
-    Fragment Single(const std::bitset<256>& set)
-    {
+    Fragment Single(const std::bitset<256>& set) {
         const int state = Add(Kind::Set);
         m_c.states[static_cast<std::size_t>(state)].set = set;
         return Fragment{state, {{state, 0}}};
     }
 
-    static void AddCaseless(std::bitset<256>& set, unsigned char c)
-    {
+    static void AddCaseless(std::bitset<256>& set, unsigned char c) {
         set.set(c);
         set.set(static_cast<unsigned char>(std::toupper(c)));
         set.set(static_cast<unsigned char>(std::tolower(c)));
     }
 
-    Fragment Alternatives()
-    {
+    Fragment Alternatives() {
         Fragment result = Sequence();
         while (m_ok && m_pos < m_text.size() && m_text[m_pos] == '|') {
             ++m_pos;
@@ -94,8 +88,7 @@ private:
         return result;
     }
 
-    Fragment Sequence()
-    {
+    Fragment Sequence() {
         const int empty = Add(Kind::Epsilon);
         Fragment result{empty, {{empty, 0}}};
         while (m_ok && m_pos < m_text.size() && m_text[m_pos] != '|' && m_text[m_pos] != ')') {
@@ -117,48 +110,46 @@ private:
         return result;
     }
 
-    Fragment Atom()
-    {
+    Fragment Atom() {
         const char c = m_text[m_pos++];
         std::bitset<256> set;
         switch (c) {
-        case '?':
-            set.set();
-            return Single(set);
-        case '*':
-        case '+':
-        case '{':
-        case '}':
-        case ']':
-            m_ok = false;  // nothing to repeat, or an attribute filter (not offered)
-            return {};
-        case '\\':
-            if (m_pos >= m_text.size()) {
-                m_ok = false;
+            case '?':
+                set.set();
+                return Single(set);
+            case '*':
+            case '+':
+            case '{':
+            case '}':
+            case ']':
+                m_ok = false;  // nothing to repeat, or an attribute filter (not offered)
                 return {};
+            case '\\':
+                if (m_pos >= m_text.size()) {
+                    m_ok = false;
+                    return {};
+                }
+                AddCaseless(set, static_cast<unsigned char>(m_text[m_pos++]));
+                return Single(set);
+            case '(': {
+                Fragment inner = Alternatives();
+                if (!m_ok || m_pos >= m_text.size() || m_text[m_pos] != ')') {
+                    m_ok = false;
+                    return {};
+                }
+                ++m_pos;
+                return inner;
             }
-            AddCaseless(set, static_cast<unsigned char>(m_text[m_pos++]));
-            return Single(set);
-        case '(': {
-            Fragment inner = Alternatives();
-            if (!m_ok || m_pos >= m_text.size() || m_text[m_pos] != ')') {
-                m_ok = false;
-                return {};
-            }
-            ++m_pos;
-            return inner;
-        }
-        case '[':
-            return Class();
-        default:
-            AddCaseless(set, static_cast<unsigned char>(c));
-            return Single(set);
+            case '[':
+                return Class();
+            default:
+                AddCaseless(set, static_cast<unsigned char>(c));
+                return Single(set);
         }
     }
 
     // After '[': a list of characters and ranges up to ']', negated by a leading '^'.
-    Fragment Class()
-    {
+    Fragment Class() {
         std::bitset<256> set;
         bool negated = false;
         if (m_pos < m_text.size() && m_text[m_pos] == '^') {
@@ -205,8 +196,7 @@ private:
 // Adds a state and everything reachable from it without reading a character. Iterative: a chain
 // of empty and split states is as long as the expression.
 void AddState(const Compiled& c, int first, std::vector<int>& list, std::vector<char>& marked,
-              std::vector<int>& pending)
-{
+              std::vector<int>& pending) {
     pending.clear();
     pending.push_back(first);
     while (!pending.empty()) {
@@ -230,8 +220,7 @@ void AddState(const Compiled& c, int first, std::vector<int>& list, std::vector<
 
 }  // namespace
 
-ResourceExpression::ResourceExpression(std::string_view expression)
-{
+ResourceExpression::ResourceExpression(std::string_view expression) {
     if (expression.empty() || expression.size() > kLongest) {
         return;
     }
@@ -245,8 +234,7 @@ ResourceExpression::~ResourceExpression() = default;
 ResourceExpression::ResourceExpression(ResourceExpression&&) noexcept = default;
 ResourceExpression& ResourceExpression::operator=(ResourceExpression&&) noexcept = default;
 
-bool ResourceExpression::Matches(std::string_view resourceName) const
-{
+bool ResourceExpression::Matches(std::string_view resourceName) const {
     if (!m_compiled) {
         return false;
     }

@@ -11,8 +11,7 @@ namespace sfpvisa {
 
 namespace {
 
-std::vector<std::string_view> SplitFields(std::string_view text)
-{
+std::vector<std::string_view> SplitFields(std::string_view text) {
     std::vector<std::string_view> fields;
     std::size_t start = 0;
     while (true) {
@@ -27,8 +26,7 @@ std::vector<std::string_view> SplitFields(std::string_view text)
 }
 
 // Fields are printable words; a single ':' inside one would make "::" ambiguous.
-bool PlainFields(const std::vector<std::string_view>& fields)
-{
+bool PlainFields(const std::vector<std::string_view>& fields) {
     for (std::string_view field : fields) {
         if (field.empty()) {
             return false;
@@ -43,8 +41,7 @@ bool PlainFields(const std::vector<std::string_view>& fields)
     return true;
 }
 
-const InterfaceRow* RowForHead(std::string_view head)
-{
+const InterfaceRow* RowForHead(std::string_view head) {
     for (const InterfaceRow& row : Interfaces()) {
         if (head.substr(0, row.prefix.size()) == row.prefix) {
             return &row;
@@ -53,8 +50,7 @@ const InterfaceRow* RowForHead(std::string_view head)
     return nullptr;
 }
 
-std::optional<ResourceName> ParseFields(std::string_view text)
-{
+std::optional<ResourceName> ParseFields(std::string_view text) {
     if (text.empty() || text.size() >= VI_FIND_BUFLEN) {
         return std::nullopt;
     }
@@ -102,8 +98,7 @@ std::optional<ResourceName> ParseFields(std::string_view text)
 
 }  // namespace
 
-std::optional<long long> ParseInteger(std::string_view text)
-{
+std::optional<long long> ParseInteger(std::string_view text) {
     bool negative = false;
     if (!text.empty() && text.front() == '-') {
         negative = true;
@@ -126,8 +121,7 @@ std::optional<long long> ParseInteger(std::string_view text)
     return negative ? -value : value;
 }
 
-std::optional<int> ParseDecimal(std::string_view text, int max)
-{
+std::optional<int> ParseDecimal(std::string_view text, int max) {
     if (text.empty() || text.size() > 6) {
         return std::nullopt;
     }
@@ -144,8 +138,7 @@ std::optional<int> ParseDecimal(std::string_view text, int max)
     return value;
 }
 
-std::string UpperCase(std::string_view text)
-{
+std::string UpperCase(std::string_view text) {
     std::string out(text);
     for (char& c : out) {
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -153,8 +146,7 @@ std::string UpperCase(std::string_view text)
     return out;
 }
 
-std::optional<ResourceName> ResourceName::Parse(std::string_view text)
-{
+std::optional<ResourceName> ResourceName::Parse(std::string_view text) {
     auto name = ParseFields(text);
     // The standard spelling must fit a VISA descriptor buffer too.
     if (name && name->canonical.size() >= VI_FIND_BUFLEN) {

@@ -14,13 +14,13 @@ struct ResourceName {
     std::uint16_t intfType = 0;  // VI_INTF_GPIB, VI_INTF_VXI, VI_INTF_GPIB_VXI, VI_INTF_TCPIP, ...
     std::uint16_t board = 0;
     std::string canonical;
-    bool socket = false;         // TCPIP::host::port::SOCKET
-    std::string host;            // as written, for TCPIP
-    std::uint16_t port = 0;      // TCPIP SOCKET port
-    std::string lanDevice;       // TCPIP INSTR: the VXI-11 device name as written ("inst0" if none)
-    int primary = -1;            // GPIB
-    int secondary = -1;          // GPIB
-    int logicalAddress = -1;     // VXI, GPIB-VXI
+    bool socket = false;      // TCPIP::host::port::SOCKET
+    std::string host;         // as written, for TCPIP
+    std::uint16_t port = 0;   // TCPIP SOCKET port
+    std::string lanDevice;    // TCPIP INSTR: the VXI-11 device name as written ("inst0" if none)
+    int primary = -1;         // GPIB
+    int secondary = -1;       // GPIB
+    int logicalAddress = -1;  // VXI, GPIB-VXI
 
     // Parses a descriptor; nothing when it is not a resource name this library understands (the
     // interfaces and their address forms are the rows of visa/interface_table.cpp).

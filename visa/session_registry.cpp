@@ -13,10 +13,9 @@ namespace sfpvisa {
 namespace {
 
 constexpr ViStatus kWarnConfigNotLoaded = 0x3FFF0077;  // VI_WARN_CONFIG_NLOADED
-constexpr ViAccessMode kKnownAccessModes = 1 | 2 | 4;   // exclusive lock, shared lock, load config
+constexpr ViAccessMode kKnownAccessModes = 1 | 2 | 4;  // exclusive lock, shared lock, load config
 
-void CopyName(char* out, const std::string& name)
-{
+void CopyName(char* out, const std::string& name) {
     if (out != nullptr) {
         const std::size_t n = std::min<std::size_t>(name.size(), VI_FIND_BUFLEN - 1);
         std::memcpy(out, name.data(), n);
@@ -26,8 +25,7 @@ void CopyName(char* out, const std::string& name)
 
 // The bus resource a name stands for: the one listed under its standard spelling, or under the
 // other spelling its interface allows.
-const BusResource* FindResource(const SimulatedBus& bus, const ResourceName& name)
-{
+const BusResource* FindResource(const SimulatedBus& bus, const ResourceName& name) {
     if (const BusResource* exact = bus.Config().Find(name.canonical)) {
         return exact;
     }
@@ -43,9 +41,9 @@ const BusResource* FindResource(const SimulatedBus& bus, const ResourceName& nam
 // A connection to what a name stands for: its bus resource (copied into `resource`), or where the
 // name itself leads. Nothing, with the reason in `status`, when it cannot be reached; otherwise
 // `status` is what opening it returns.
-std::unique_ptr<Transport> ConnectResource(SimulatedBus& bus, const ResourceName& name, TimeoutMs timeout,
-                                           std::optional<BusResource>& resource, ViStatus& status)
-{
+std::unique_ptr<Transport> ConnectResource(SimulatedBus& bus, const ResourceName& name,
+                                           TimeoutMs timeout, std::optional<BusResource>& resource,
+                                           ViStatus& status) {
     std::optional<Endpoint> direct;
     if (const BusResource* configured = FindResource(bus, name)) {
         resource = *configured;
@@ -53,7 +51,8 @@ std::unique_ptr<Transport> ConnectResource(SimulatedBus& bus, const ResourceName
             status = resource->openStatus;
             return nullptr;
         }
-    } else if (const InterfaceRow* row = InterfaceOf(name); row != nullptr && row->directEndpoint != nullptr) {
+    } else if (const InterfaceRow* row = InterfaceOf(name);
+               row != nullptr && row->directEndpoint != nullptr) {
         direct = row->directEndpoint(name);
     }
     if (!resource && !direct) {
@@ -70,14 +69,12 @@ std::unique_ptr<Transport> ConnectResource(SimulatedBus& bus, const ResourceName
 
 }  // namespace
 
-SessionRegistry& SessionRegistry::Instance()
-{
+SessionRegistry& SessionRegistry::Instance() {
     static SessionRegistry registry;
     return registry;
 }
 
-ViObject SessionRegistry::NewHandle()
-{
+ViObject SessionRegistry::NewHandle() {
     do {
         ++m_lastHandle;
     } while (m_lastHandle == VI_NULL || m_resourceManagers.count(m_lastHandle) != 0 ||
@@ -85,8 +82,7 @@ ViObject SessionRegistry::NewHandle()
     return m_lastHandle;
 }
 
-ViStatus SessionRegistry::OpenDefaultRM(ViSession* rm)
-{
+ViStatus SessionRegistry::OpenDefaultRM(ViSession* rm) {
     if (rm == nullptr) {
         return VI_ERROR_INV_PARAMETER;
     }
@@ -115,8 +111,7 @@ ViStatus SessionRegistry::OpenDefaultRM(ViSession* rm)
 }
 
 ViStatus SessionRegistry::FindRsrc(ViSession rm, const char* expression, ViFindList* list,
-                                   ViUInt32* count, char* first)
-{
+                                   ViUInt32* count, char* first) {
     if (list != nullptr) {
         *list = VI_NULL;
     }
@@ -158,8 +153,7 @@ ViStatus SessionRegistry::FindRsrc(ViSession rm, const char* expression, ViFindL
     return VI_SUCCESS;
 }
 
-ViStatus SessionRegistry::FindNext(ViFindList list, char* next)
-{
+ViStatus SessionRegistry::FindNext(ViFindList list, char* next) {
     CopyName(next, "");
     std::lock_guard lock(m_mutex);
     const auto it = m_findLists.find(list);
@@ -175,8 +169,7 @@ ViStatus SessionRegistry::FindNext(ViFindList list, char* next)
 }
 
 ViStatus SessionRegistry::Open(ViSession rm, const char* name, ViAccessMode mode, ViUInt32 timeout,
-                               ViSession* vi)
-{
+                               ViSession* vi) {
     if (vi == nullptr) {
         return VI_ERROR_INV_PARAMETER;
     }
@@ -219,16 +212,18 @@ ViStatus SessionRegistry::Open(ViSession rm, const char* name, ViAccessMode mode
     if (resource) {
         sessionName.canonical = resource->descriptor;
     }
-    auto session = std::make_shared<InstrumentSession>(handle, rm, std::move(sessionName), std::move(resource),
-                                                       std::move(transport), trace, m_locks);
+    auto session =
+        std::make_shared<InstrumentSession>(handle, rm, std::move(sessionName), std::move(resource),
+                                            std::move(transport), trace, m_locks);
     m_instruments[handle] = session;
     *vi = handle;
     if ((mode & VI_EXCLUSIVE_LOCK) != 0 || (mode & VI_SHARED_LOCK) != 0) {
         // Opening with a lock: the open time-out is how long to wait for it.
         char key[VI_FIND_BUFLEN];
         lock.unlock();
-        const ViStatus locked = session->Lock((mode & VI_EXCLUSIVE_LOCK) != 0 ? VI_EXCLUSIVE_LOCK : VI_SHARED_LOCK,
-                                              timeout, nullptr, key);
+        const ViStatus locked =
+            session->Lock((mode & VI_EXCLUSIVE_LOCK) != 0 ? VI_EXCLUSIVE_LOCK : VI_SHARED_LOCK,
+                          timeout, nullptr, key);
         lock.lock();
         if (locked < VI_SUCCESS) {
             m_instruments.erase(handle);
@@ -242,9 +237,9 @@ ViStatus SessionRegistry::Open(ViSession rm, const char* name, ViAccessMode mode
     return status;
 }
 
-ViStatus SessionRegistry::Close(ViObject object)
-{
-    std::vector<std::shared_ptr<InstrumentSession>> closing;  // destroyed after the lock is released
+ViStatus SessionRegistry::Close(ViObject object) {
+    std::vector<std::shared_ptr<InstrumentSession>>
+        closing;  // destroyed after the lock is released
     std::lock_guard lock(m_mutex);
     if (const auto it = m_instruments.find(object); it != m_instruments.end()) {
         closing.push_back(std::move(it->second));
@@ -279,8 +274,7 @@ ViStatus SessionRegistry::Close(ViObject object)
     return VI_SUCCESS;
 }
 
-ViStatus SessionRegistry::GetAttribute(ViObject object, ViAttr attribute, void* value)
-{
+ViStatus SessionRegistry::GetAttribute(ViObject object, ViAttr attribute, void* value) {
     if (auto session = Instrument(object)) {
         return session->GetAttribute(attribute, value);
     }
@@ -300,8 +294,7 @@ ViStatus SessionRegistry::GetAttribute(ViObject object, ViAttr attribute, void* 
     return VI_ERROR_NSUP_ATTR;
 }
 
-ViStatus SessionRegistry::SetAttribute(ViObject object, ViAttr attribute, ViAttrState value)
-{
+ViStatus SessionRegistry::SetAttribute(ViObject object, ViAttr attribute, ViAttrState value) {
     if (auto session = Instrument(object)) {
         return session->SetAttribute(attribute, value);
     }
@@ -313,8 +306,8 @@ ViStatus SessionRegistry::SetAttribute(ViObject object, ViAttr attribute, ViAttr
 }
 
 ViStatus SessionRegistry::ParseRsrc(ViSession rm, const char* name, ViUInt16* intfType,
-                                    ViUInt16* intfNum, char* rsrcClass, char* expandedName, char* alias)
-{
+                                    ViUInt16* intfNum, char* rsrcClass, char* expandedName,
+                                    char* alias) {
     CopyName(rsrcClass, "");
     CopyName(expandedName, "");
     CopyName(alias, "");
@@ -349,8 +342,7 @@ ViStatus SessionRegistry::ParseRsrc(ViSession rm, const char* name, ViUInt16* in
     return VI_SUCCESS;  // no aliases: the alias stays empty
 }
 
-std::shared_ptr<InstrumentSession> SessionRegistry::Instrument(ViSession vi)
-{
+std::shared_ptr<InstrumentSession> SessionRegistry::Instrument(ViSession vi) {
     std::lock_guard lock(m_mutex);
     const auto it = m_instruments.find(vi);
     return it == m_instruments.end() ? nullptr : it->second;

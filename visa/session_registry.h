@@ -24,7 +24,8 @@ public:
     ViStatus FindRsrc(ViSession rm, const char* expression, ViFindList* list, ViUInt32* count,
                       char* first);
     ViStatus FindNext(ViFindList list, char* next);
-    ViStatus Open(ViSession rm, const char* name, ViAccessMode mode, ViUInt32 timeout, ViSession* vi);
+    ViStatus Open(ViSession rm, const char* name, ViAccessMode mode, ViUInt32 timeout,
+                  ViSession* vi);
     ViStatus Close(ViObject object);
     ViStatus GetAttribute(ViObject object, ViAttr attribute, void* value);
     ViStatus SetAttribute(ViObject object, ViAttr attribute, ViAttrState value);

@@ -8,14 +8,11 @@
 namespace sfpvisa {
 
 SimTransport::SimTransport(std::shared_ptr<sim::Module> module)
-    : m_module(std::move(module)), m_session(std::make_unique<sim::Session>(*m_module))
-{
-}
+    : m_module(std::move(module)), m_session(std::make_unique<sim::Session>(*m_module)) {}
 
 SimTransport::~SimTransport() = default;
 
-ViStatus SimTransport::Send(std::string_view message)
-{
+ViStatus SimTransport::Send(std::string_view message) {
     if (m_dropped) {
         m_session = std::make_unique<sim::Session>(*m_module);
         m_dropped = false;
@@ -31,8 +28,7 @@ ViStatus SimTransport::Send(std::string_view message)
     return VI_SUCCESS;
 }
 
-ViStatus SimTransport::Receive(std::string& message, TimeoutMs timeout)
-{
+ViStatus SimTransport::Receive(std::string& message, TimeoutMs timeout) {
     if (m_dropped) {
         return VI_ERROR_CONN_LOST;
     }
@@ -54,8 +50,7 @@ ViStatus SimTransport::Receive(std::string& message, TimeoutMs timeout)
     return VI_SUCCESS;
 }
 
-ViStatus SimTransport::Clear()
-{
+ViStatus SimTransport::Clear() {
     if (m_dropped) {
         m_session = std::make_unique<sim::Session>(*m_module);
         m_dropped = false;

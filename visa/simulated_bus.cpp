@@ -12,8 +12,8 @@ SimulatedBus::SimulatedBus(BusConfig config) : m_config(std::move(config)) {}
 
 SimulatedBus::~SimulatedBus() = default;
 
-std::unique_ptr<Transport> SimulatedBus::Connect(const Endpoint& endpoint, TimeoutMs timeout, ViStatus& status)
-{
+std::unique_ptr<Transport> SimulatedBus::Connect(const Endpoint& endpoint, TimeoutMs timeout,
+                                                 ViStatus& status) {
     status = VI_SUCCESS;
     const TransportRow* transport = TransportOf(endpoint.backend);
     if (transport == nullptr) {
@@ -24,8 +24,7 @@ std::unique_ptr<Transport> SimulatedBus::Connect(const Endpoint& endpoint, Timeo
 }
 
 #ifdef SFPVISA_HAVE_SIM
-std::shared_ptr<sim::Module> SimulatedBus::Module(const std::string& name)
-{
+std::shared_ptr<sim::Module> SimulatedBus::Module(const std::string& name) {
     auto& module = m_modules[name];
     if (!module) {
         module = std::make_shared<sim::Module>();

@@ -27,7 +27,8 @@ public:
     // A connection to an endpoint (a bus resource's, or one a resource name leads to directly),
     // made by its transport's row in the interface table; nothing, with the reason in `status`,
     // when it cannot be reached.
-    std::unique_ptr<Transport> Connect(const Endpoint& endpoint, TimeoutMs timeout, ViStatus& status);
+    std::unique_ptr<Transport> Connect(const Endpoint& endpoint, TimeoutMs timeout,
+                                       ViStatus& status);
     // The in-process module of that name, made on first use (builds with the simulated module).
     std::shared_ptr<sim::Module> Module(const std::string& name);
 

@@ -1,8 +1,5 @@
 #include "visa/tcp_transport.h"
 
-#include <cerrno>
-#include <algorithm>
-#include <chrono>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -10,6 +7,9 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 
 namespace sfpvisa {
 
@@ -20,8 +20,7 @@ constexpr TimeoutMs kConnectTimeoutMs = 3000;
 // Owns the address list getaddrinfo returns.
 class AddressList {
 public:
-    AddressList(const std::string& host, std::uint16_t port)
-    {
+    AddressList(const std::string& host, std::uint16_t port) {
         addrinfo hints{};
         hints.ai_family = AF_UNSPEC;
         hints.ai_socktype = SOCK_STREAM;
@@ -30,8 +29,7 @@ public:
             m_list = nullptr;
         }
     }
-    ~AddressList()
-    {
+    ~AddressList() {
         if (m_list != nullptr) {
             freeaddrinfo(m_list);
         }
@@ -44,16 +42,14 @@ private:
     addrinfo* m_list = nullptr;
 };
 
-int RemainingMs(std::chrono::steady_clock::time_point deadline)
-{
+int RemainingMs(std::chrono::steady_clock::time_point deadline) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     return left.count() < 0 ? 0 : static_cast<int>(std::min<long long>(left.count(), 1 << 30));
 }
 
 // Connects a non-blocking socket within the time allowed; returns the descriptor or -1.
-int ConnectOne(const addrinfo* address, TimeoutMs timeout)
-{
+int ConnectOne(const addrinfo* address, TimeoutMs timeout) {
     const int fd = socket(address->ai_family, address->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK,
                           address->ai_protocol);
     if (fd < 0) {
@@ -81,17 +77,13 @@ int ConnectOne(const addrinfo* address, TimeoutMs timeout)
 }  // namespace
 
 TcpTransport::TcpTransport(std::string host, std::uint16_t port)
-    : m_host(std::move(host)), m_port(port)
-{
-}
+    : m_host(std::move(host)), m_port(port) {}
 
-TcpTransport::~TcpTransport()
-{
+TcpTransport::~TcpTransport() {
     Disconnect();
 }
 
-void TcpTransport::Disconnect()
-{
+void TcpTransport::Disconnect() {
     if (m_fd >= 0) {
         close(m_fd);
         m_fd = -1;
@@ -100,8 +92,7 @@ void TcpTransport::Disconnect()
     m_desynchronised = false;
 }
 
-ViStatus TcpTransport::Connect(TimeoutMs timeout)
-{
+ViStatus TcpTransport::Connect(TimeoutMs timeout) {
     Disconnect();
     if (timeout <= 0 || timeout > kConnectTimeoutMs) {
         timeout = kConnectTimeoutMs;
@@ -116,8 +107,7 @@ ViStatus TcpTransport::Connect(TimeoutMs timeout)
     return VI_ERROR_RSRC_NFOUND;
 }
 
-bool TcpTransport::DiscardAvailable()
-{
+bool TcpTransport::DiscardAvailable() {
     // More than this waiting unasked is a device that keeps talking: start a fresh connection.
     constexpr std::size_t kDiscardLimit = std::size_t{1} << 20;
     char buffer[4096];
@@ -139,8 +129,7 @@ bool TcpTransport::DiscardAvailable()
     return false;
 }
 
-ViStatus TcpTransport::Send(std::string_view message)
-{
+ViStatus TcpTransport::Send(std::string_view message) {
     if (m_fd >= 0 && !m_desynchronised) {
         // Anything that came in unasked, or the rest of a reply not read to its end, belongs to an
         // earlier exchange.
@@ -185,8 +174,7 @@ ViStatus TcpTransport::Send(std::string_view message)
     return VI_SUCCESS;
 }
 
-ViStatus TcpTransport::Receive(std::string& message, TimeoutMs timeout)
-{
+ViStatus TcpTransport::Receive(std::string& message, TimeoutMs timeout) {
     bool end = false;
     const ViStatus status = ReceivePart(message, kLargestWholeMessage, timeout, end);
     if (status >= VI_SUCCESS && !end) {
@@ -197,8 +185,8 @@ ViStatus TcpTransport::Receive(std::string& message, TimeoutMs timeout)
     return status;
 }
 
-ViStatus TcpTransport::ReceivePart(std::string& piece, std::size_t max, TimeoutMs timeout, bool& end)
-{
+ViStatus TcpTransport::ReceivePart(std::string& piece, std::size_t max, TimeoutMs timeout,
+                                   bool& end) {
     piece.clear();
     end = false;
     if (m_fd < 0) {
@@ -239,7 +227,8 @@ ViStatus TcpTransport::ReceivePart(std::string& piece, std::size_t max, TimeoutM
         }
         // The framer is empty here (everything buffered was taken), so it never holds more than
         // one receive's worth.
-        const std::size_t room = std::min(sizeof buffer, kLookAhead - std::min(kLookAhead, m_framer.Buffered()));
+        const std::size_t room =
+            std::min(sizeof buffer, kLookAhead - std::min(kLookAhead, m_framer.Buffered()));
         const ssize_t n = recv(m_fd, buffer, room, MSG_DONTWAIT);
         if (n > 0) {
             m_framer.Feed(buffer, static_cast<std::size_t>(n));
@@ -255,8 +244,7 @@ ViStatus TcpTransport::ReceivePart(std::string& piece, std::size_t max, TimeoutM
     }
 }
 
-ViStatus TcpTransport::Clear()
-{
+ViStatus TcpTransport::Clear() {
     // A raw socket has no device-clear message; a fresh connection gives the same guarantee that
     // nothing sent or received before the clear is seen again.
     // A reply may still be on its way to a message sent since the last one read.

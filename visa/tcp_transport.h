@@ -26,7 +26,8 @@ public:
     ViStatus Send(std::string_view message) override;
     // A whole reply message of at most kLargestWholeMessage bytes (VI_ERROR_IO for a longer one).
     ViStatus Receive(std::string& message, TimeoutMs timeout) override;
-    ViStatus ReceivePart(std::string& piece, std::size_t max, TimeoutMs timeout, bool& end) override;
+    ViStatus ReceivePart(std::string& piece, std::size_t max, TimeoutMs timeout,
+                         bool& end) override;
     ViStatus Clear() override;
 
     // Bytes received ahead of what the reads took (at most kLookAhead).

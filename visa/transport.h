@@ -29,8 +29,8 @@ public:
     // held): at most `max` bytes, fewer only when they end the message, which `end` then tells.
     // The time-out is a deadline for the whole call. A transport that holds whole messages anyway
     // keeps this default, which hands over the next whole message (it may exceed `max`).
-    virtual ViStatus ReceivePart(std::string& piece, std::size_t max, TimeoutMs timeout, bool& end)
-    {
+    virtual ViStatus ReceivePart(std::string& piece, std::size_t max, TimeoutMs timeout,
+                                 bool& end) {
         (void)max;
         end = true;
         return Receive(piece, timeout);

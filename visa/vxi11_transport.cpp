@@ -114,14 +114,14 @@ ClientPtr CreateClient(const sockaddr_in& address, u_long program, u_long versio
 // A decoded reply whose variable-length parts the XDR decoder allocated; freed with it.
 template <typename T>
 class XdrReply {
-  public:
+public:
     explicit XdrReply(xdrproc_t proc) : m_proc(proc) {}
     ~XdrReply() { xdr_free(m_proc, reinterpret_cast<char*>(&value)); }
     XdrReply(const XdrReply&) = delete;
     XdrReply& operator=(const XdrReply&) = delete;
     T value{};
 
-  private:
+private:
     xdrproc_t m_proc;
 };
 

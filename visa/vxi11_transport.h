@@ -15,7 +15,7 @@ namespace sfpvisa {
 // session's time-out is the I/O and lock time-out of every call. After a lost connection the next
 // send opens a fresh link.
 class Vxi11Transport final : public Transport {
-  public:
+public:
     Vxi11Transport(std::string host, std::string device);
     ~Vxi11Transport() override;
     Vxi11Transport(const Vxi11Transport&) = delete;
@@ -38,7 +38,7 @@ class Vxi11Transport final : public Transport {
     // own portmapper elsewhere).
     static std::uint16_t PortmapperPort();
 
-  private:
+private:
     struct Link;
     void Disconnect();
     // Maps a failed RPC call to a VISA status, dropping the link when the connection is gone.

@@ -41,7 +41,7 @@ DialogTemplate FortyControls() {
 
 // Draws the owner-drawn buttons the way the panels' display buttons do.
 class PanelLikeDialog : public CDialog {
-  protected:
+protected:
     void OnDrawItem(int, DRAWITEMSTRUCT* item) override {
         CDC& dc = *item->pDC;
         CRect r = item->rcItem;

@@ -64,7 +64,13 @@ void BM_InProcessSimpleOperation(benchmark::State& state) {
     CLiveStack stack;
     SimpleOperations(state, stack);
 }
-BENCHMARK(BM_InProcessSimpleOperation)->Arg(0)->Arg(1)->ArgName("query")->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InProcessSimpleOperation)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("query")
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_LoopbackSimpleOperation(benchmark::State& state) {
     CLoopbackServer server;
@@ -72,7 +78,13 @@ void BM_LoopbackSimpleOperation(benchmark::State& state) {
     CLiveStack stack("", descriptor.c_str(), false);
     SimpleOperations(state, stack);
 }
-BENCHMARK(BM_LoopbackSimpleOperation)->Arg(0)->Arg(1)->ArgName("query")->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoopbackSimpleOperation)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("query")
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_LoopbackTrace32000SendAndFetch(benchmark::State& state) {
     CLoopbackServer server;
@@ -86,14 +98,18 @@ void BM_LoopbackTrace32000SendAndFetch(benchmark::State& state) {
     live.traceSize = kTraceSizeMax;
     live.AllocateTraceBuffer();
     live.SetTraceName("BENCH");
-    for (int i = 0; i < kTraceSizeMax; ++i) stack.host.traceBuffer.Set(i, static_cast<unsigned char>(i));
+    for (int i = 0; i < kTraceSizeMax; ++i)
+        stack.host.traceBuffer.Set(i, static_cast<unsigned char>(i));
     for (auto _ : state) {
         live.SendTrace();
         live.FetchTrace();
     }
     state.SetBytesProcessed(state.iterations() * 2 * kTraceSizeMax);
 }
-BENCHMARK(BM_LoopbackTrace32000SendAndFetch)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoopbackTrace32000SendAndFetch)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

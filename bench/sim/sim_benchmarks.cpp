@@ -87,7 +87,8 @@ double CppMedianRoundTrip(std::uint16_t port, int count, bool& ok) {
     for (int i = 0; ok && i < count + 20; ++i) {
         const auto start = std::chrono::steady_clock::now();
         ok = client.Ask("DIG:DATA0:BYTE:MON?") == "0";
-        const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
+        const std::chrono::duration<double, std::micro> took =
+            std::chrono::steady_clock::now() - start;
         if (i >= 20) samples.push_back(took.count());
     }
     return MedianMicros(samples);
@@ -104,7 +105,8 @@ void BM_LoopbackRoundTripCpp(benchmark::State& state) {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         const std::string reply = client.Ask("DIG:DATA0:BYTE:MON?");
-        const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
+        const std::chrono::duration<double, std::micro> took =
+            std::chrono::steady_clock::now() - start;
         samples.push_back(took.count());
         if (reply != "0") {
             state.SkipWithError("unexpected reply");
@@ -137,7 +139,8 @@ double PyVisaMedianRoundTrip(std::uint16_t port, int count) {
     std::string text;
     char buf[256];
     ssize_t n = 0;
-    while ((n = ::read(out.Get(), buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(n));
+    while ((n = ::read(out.Get(), buf, sizeof buf)) > 0)
+        text.append(buf, static_cast<std::size_t>(n));
     int status = 0;
     ::waitpid(pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || text.empty()) return -1;
@@ -166,7 +169,10 @@ void BM_LoopbackRoundTripPyVisaVersusCpp(benchmark::State& state) {
     state.counters["pyvisa_median_us"] = py;
     state.counters["pyvisa_over_cpp"] = cpp > 0 ? py / cpp : 0;
 }
-BENCHMARK(BM_LoopbackRoundTripPyVisaVersusCpp)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoopbackRoundTripPyVisaVersusCpp)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

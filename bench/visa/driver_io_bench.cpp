@@ -18,8 +18,7 @@ namespace {
 // The driver library loaded by path, with the entry points the benchmarks call.
 class Driver {
 public:
-    Driver()
-    {
+    Driver() {
         setenv("SFP_VISA_LIBRARY", SFPVISA_LIBRARY_PATH, 1);
         m_handle = dlopen(TQT5150_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
         if (m_handle == nullptr) {
@@ -34,8 +33,7 @@ public:
         traceData = Bind<tqt5150_traceData_t>("tqt5150_traceData");
         traceData_Q = Bind<tqt5150_traceData_Q_t>("tqt5150_traceData_Q");
     }
-    ~Driver()
-    {
+    ~Driver() {
         if (m_handle != nullptr) {
             dlclose(m_handle);
         }
@@ -44,10 +42,10 @@ public:
     Driver& operator=(const Driver&) = delete;
 
     // Opens a session on a bus whose one resource has the given backend.
-    ViSession Open(const std::string& backend)
-    {
+    ViSession Open(const std::string& backend) {
         const std::string path = "/tmp/sfp_bench_" + std::to_string(getpid()) + ".bus";
-        std::ofstream(path) << "VXI0::40::INSTR manf=0xF5C model=0x515 slot=5 backend=" << backend << "\n";
+        std::ofstream(path) << "VXI0::40::INSTR manf=0xF5C model=0x515 slot=5 backend=" << backend
+                            << "\n";
         setenv("SFP_BUS_CONFIG", path.c_str(), 1);
         ViSession vi = VI_NULL;
         if (init == nullptr || init("VXI0::40::INSTR", VI_FALSE, VI_TRUE, &vi) != VI_SUCCESS) {
@@ -69,15 +67,13 @@ public:
 
 private:
     template <typename F>
-    F Bind(const char* name)
-    {
+    F Bind(const char* name) {
         return reinterpret_cast<F>(dlsym(m_handle, name));
     }
     void* m_handle = nullptr;
 };
 
-void QueryLoop(benchmark::State& state, Driver& driver, ViSession vi)
-{
+void QueryLoop(benchmark::State& state, Driver& driver, ViSession vi) {
     ViInt16 value = 0;
     for (auto _ : state) {
         if (driver.cmdInt16_Q(vi, "DIG:DATA0:BYTE:MON?", &value) != VI_SUCCESS) {
@@ -88,8 +84,7 @@ void QueryLoop(benchmark::State& state, Driver& driver, ViSession vi)
     }
 }
 
-void CommandLoop(benchmark::State& state, Driver& driver, ViSession vi)
-{
+void CommandLoop(benchmark::State& state, Driver& driver, ViSession vi) {
     ViInt16 data = 0;
     for (auto _ : state) {
         if (driver.sourByte(vi, 3, data) != VI_SUCCESS) {
@@ -100,8 +95,7 @@ void CommandLoop(benchmark::State& state, Driver& driver, ViSession vi)
     }
 }
 
-void TraceLoop(benchmark::State& state, Driver& driver, ViSession vi)
-{
+void TraceLoop(benchmark::State& state, Driver& driver, ViSession vi) {
     std::vector<ViByte> out(TQT5150_MAX_TRACE_SIZE);
     for (std::size_t i = 0; i < out.size(); ++i) {
         out[i] = static_cast<ViByte>(i);
@@ -118,12 +112,12 @@ void TraceLoop(benchmark::State& state, Driver& driver, ViSession vi)
             break;
         }
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 2 * TQT5150_MAX_TRACE_SIZE);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 2 *
+                            TQT5150_MAX_TRACE_SIZE);
 }
 
 template <void (*Loop)(benchmark::State&, Driver&, ViSession)>
-void InProcess(benchmark::State& state)
-{
+void InProcess(benchmark::State& state) {
     Driver driver;
     const ViSession vi = driver.Open("sim");
     if (vi == VI_NULL) {
@@ -135,8 +129,7 @@ void InProcess(benchmark::State& state)
 }
 
 template <void (*Loop)(benchmark::State&, Driver&, ViSession)>
-void Loopback(benchmark::State& state)
-{
+void Loopback(benchmark::State& state) {
     SimServerProcess server;
     Driver driver;
     const ViSession vi = server.Port() > 0 ? driver.Open("tcp:" + server.Address()) : VI_NULL;
@@ -148,12 +141,36 @@ void Loopback(benchmark::State& state)
     driver.close(vi);
 }
 
-BENCHMARK(InProcess<QueryLoop>)->Name("DriverQuery/InProcess")->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(InProcess<CommandLoop>)->Name("DriverCommand/InProcess")->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(InProcess<TraceLoop>)->Name("Trace32000SendFetch/InProcess")->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(Loopback<QueryLoop>)->Name("DriverQuery/Loopback")->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(Loopback<CommandLoop>)->Name("DriverCommand/Loopback")->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(Loopback<TraceLoop>)->Name("Trace32000SendFetch/Loopback")->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(InProcess<QueryLoop>)
+    ->Name("DriverQuery/InProcess")
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(InProcess<CommandLoop>)
+    ->Name("DriverCommand/InProcess")
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(InProcess<TraceLoop>)
+    ->Name("Trace32000SendFetch/InProcess")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(Loopback<QueryLoop>)
+    ->Name("DriverQuery/Loopback")
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(Loopback<CommandLoop>)
+    ->Name("DriverCommand/Loopback")
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(Loopback<TraceLoop>)
+    ->Name("Trace32000SendFetch/Loopback")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -24,7 +24,7 @@ namespace {
 
 // A child process, ended with SIGTERM (or SIGKILL for the spinner) and reaped.
 class Child {
-  public:
+public:
     Child(std::vector<std::string> args, bool captureOutput) {
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
@@ -70,7 +70,7 @@ class Child {
         }
     }
 
-  private:
+private:
     pid_t m_pid = -1;
     std::FILE* m_out = nullptr;
 };

@@ -88,7 +88,8 @@ void CHeadlessPresenter::OnModalStarted(CWnd& dialog) {
 
 void CHeadlessPresenter::OnModalEnded(CWnd&) {}
 
-void CHeadlessPresenter::SetNativeIcons(NativeWindowId id, const std::vector<const CBitmap*>& icons) {
+void CHeadlessPresenter::SetNativeIcons(NativeWindowId id,
+                                        const std::vector<const CBitmap*>& icons) {
     auto it = m_windows.find(id);
     if (it == m_windows.end()) return;
     it->second.iconSizes.clear();

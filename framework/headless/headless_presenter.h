@@ -74,7 +74,7 @@ struct HeadlessWindow {
 };
 
 class CHeadlessPresenter : public CPresenter {
-  public:
+public:
     explicit CHeadlessPresenter(CSize desktop = {1024, 768}, double scale = 1.0);
 
     // CPresenter.
@@ -219,7 +219,7 @@ class CHeadlessPresenter : public CPresenter {
     // One pixel of a window (client coordinates) as COLORREF, after painting what is pending.
     COLORREF PixelAt(CWnd& window, CPoint point);
 
-  private:
+private:
     void Send(CWnd& window, const InputEvent& event);  // to the window's top level, then pump
     InputEvent MouseEvent(InputType type, CWnd& window, CPoint point, MouseButton button);
     bool AnswerTopModal();

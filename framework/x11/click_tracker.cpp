@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-bool CClickTracker::Press(unsigned long window, unsigned button, unsigned long timeMs, int x, int y)
-{
+bool CClickTracker::Press(unsigned long window, unsigned button, unsigned long timeMs, int x,
+                          int y) {
     // X server time is a 32-bit millisecond counter that wraps about every 49 days; the
     // unsigned difference stays right across the wrap as long as both values are 32-bit.
     const unsigned long elapsed = (timeMs - m_timeMs) & 0xFFFFFFFFUL;

@@ -11,7 +11,8 @@ public:
     static constexpr int kDefaultDistance = 4;
 
     CClickTracker() = default;
-    CClickTracker(unsigned long intervalMs, int distance) : m_intervalMs(intervalMs), m_distance(distance) {}
+    CClickTracker(unsigned long intervalMs, int distance)
+        : m_intervalMs(intervalMs), m_distance(distance) {}
 
     // A press of `button` at server time `timeMs` and window position (x, y) in `window`
     // (any value that tells top-level windows apart). Returns true when this press is the

@@ -11,8 +11,7 @@
 namespace {
 
 // Writes the whole buffer to a pipe, retrying on interruption; used only in the child.
-void WriteAll(int fd, const void* data, size_t size)
-{
+void WriteAll(int fd, const void* data, size_t size) {
     const char* p = static_cast<const char*>(data);
     while (size > 0) {
         const ssize_t n = write(fd, p, size);
@@ -29,8 +28,7 @@ void WriteAll(int fd, const void* data, size_t size)
 
 }  // namespace
 
-bool CHelpLauncher::Start(const std::string& target, std::string& error)
-{
+bool CHelpLauncher::Start(const std::string& target, std::string& error) {
     // The child reports a failed exec through this pipe; a successful exec closes it
     // (close-on-exec) with nothing written.
     int report[2];
@@ -78,8 +76,7 @@ bool CHelpLauncher::Start(const std::string& target, std::string& error)
     return true;
 }
 
-bool CHelpLauncher::Poll(const std::function<void(const std::string& target)>& failed)
-{
+bool CHelpLauncher::Poll(const std::function<void(const std::string& target)>& failed) {
     std::vector<std::string> failures;
     for (auto it = m_running.begin(); it != m_running.end();) {
         int status = 0;

@@ -5,8 +5,7 @@
 
 #include <cstdlib>
 
-std::unique_ptr<CXDisplay> CXDisplay::Open(const std::string& name, std::string& error)
-{
+std::unique_ptr<CXDisplay> CXDisplay::Open(const std::string& name, std::string& error) {
     const char* displayName = name.empty() ? std::getenv("DISPLAY") : name.c_str();
     if (displayName == nullptr || *displayName == '\0') {
         error = "no X display: the DISPLAY environment variable is not set";
@@ -20,8 +19,7 @@ std::unique_ptr<CXDisplay> CXDisplay::Open(const std::string& name, std::string&
     return std::make_unique<CXDisplay>(Key{}, display);
 }
 
-CXDisplay::CXDisplay(Key, Display* display) : m_display(display), m_screen(DefaultScreen(display))
-{
+CXDisplay::CXDisplay(Key, Display* display) : m_display(display), m_screen(DefaultScreen(display)) {
     // Programs started from the panel (the help viewer) must not inherit the X connection.
     const int fd = ConnectionNumber(m_display);
     const int flags = fcntl(fd, F_GETFD);
@@ -43,8 +41,7 @@ CXDisplay::CXDisplay(Key, Display* display) : m_display(display), m_screen(Defau
     m_watch = XCreateFontCursor(m_display, XC_watch);
 }
 
-CXDisplay::~CXDisplay()
-{
+CXDisplay::~CXDisplay() {
     if (m_watch != None) {
         XFreeCursor(m_display, m_watch);
     }

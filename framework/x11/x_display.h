@@ -55,7 +55,6 @@ public:
     Cursor WatchCursor() const { return m_watch; }
 
 private:
-
     Display* m_display;
     int m_screen;
     Cursor m_arrow = None;

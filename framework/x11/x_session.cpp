@@ -15,8 +15,7 @@ namespace {
 
 // Xlib's default error handler ends the program on any protocol error, also on harmless ones
 // such as a focus request for a window that was unmapped a moment before. Report and go on.
-int ReportXError(Display* display, XErrorEvent* error)
-{
+int ReportXError(Display* display, XErrorEvent* error) {
     char text[256] = {};
     XGetErrorText(display, error->error_code, text, sizeof text);
     std::fprintf(stderr, "%s: X error: %s (request %d)\n", program_invocation_short_name, text,
@@ -27,8 +26,8 @@ int ReportXError(Display* display, XErrorEvent* error)
 }  // namespace
 
 CXSession::State::State(std::unique_ptr<CXDisplay> d)
-    : display(std::move(d)), selectionWindow(std::make_unique<xsession::CSelectionWindow>(display->Get()))
-{
+    : display(std::move(d)),
+      selectionWindow(std::make_unique<xsession::CSelectionWindow>(display->Get())) {
     Display* dpy = display->Get();
     clipboardAtom = XInternAtom(dpy, "CLIPBOARD", False);
     targetsAtom = XInternAtom(dpy, "TARGETS", False);
@@ -38,22 +37,19 @@ CXSession::State::State(std::unique_ptr<CXDisplay> d)
     netWmIcon = XInternAtom(dpy, "_NET_WM_ICON", False);
 }
 
-TopLevel* CXSession::State::Find(::Window window)
-{
+TopLevel* CXSession::State::Find(::Window window) {
     auto it = windows.find(window);
     return it == windows.end() ? nullptr : &it->second;
 }
 
-::Window CXSession::State::FocusedWindow() const
-{
+::Window CXSession::State::FocusedWindow() const {
     ::Window focus = None;
     int revert = 0;
     XGetInputFocus(display->Get(), &focus, &revert);
     return focus;
 }
 
-::Window CXSession::State::KeyboardWindowFor(::Window window)
-{
+::Window CXSession::State::KeyboardWindowFor(::Window window) {
     ::Window chosen = window;
     if (const TopLevel* clicked = Find(window); clicked != nullptr && clicked->native->IsPopup()) {
         chosen = clicked->owner;  // a popup never takes the keyboard from its owner
@@ -70,8 +66,7 @@ TopLevel* CXSession::State::Find(::Window window)
     return chosen;
 }
 
-void CXSession::State::FocusSomeWindow(::Window preferred)
-{
+void CXSession::State::FocusSomeWindow(::Window preferred) {
     if (TopLevel* top = Find(preferred); top != nullptr && top->native->Visible()) {
         top->native->Focus();
         return;
@@ -84,8 +79,7 @@ void CXSession::State::FocusSomeWindow(::Window preferred)
     }
 }
 
-std::unique_ptr<CXSession> CXSession::Open(const std::string& displayName, std::string& error)
-{
+std::unique_ptr<CXSession> CXSession::Open(const std::string& displayName, std::string& error) {
     std::unique_ptr<CXDisplay> display = CXDisplay::Open(displayName, error);
     if (!display) {
         return nullptr;
@@ -100,16 +94,14 @@ std::unique_ptr<CXSession> CXSession::Open(const std::string& displayName, std::
 
 CXSession::CXSession(std::unique_ptr<State> state) : m_state(std::move(state)) {}
 
-void CXSession::SetWindowClass(const std::string& windowClass)
-{
+void CXSession::SetWindowClass(const std::string& windowClass) {
     m_state->display->windowClass = windowClass;
 }
 
 CXSession::~CXSession() = default;
 
 std::uint64_t CXSession::CreateWindow(const std::string& title, const CRect& rect, WindowKind kind,
-                                      std::uint64_t ownerId)
-{
+                                      std::uint64_t ownerId) {
     State& s = *m_state;
     auto owner = static_cast<::Window>(ownerId);
     if (s.Find(owner) == nullptr) {
@@ -129,8 +121,8 @@ std::uint64_t CXSession::CreateWindow(const std::string& title, const CRect& rec
                                       : kind == WindowKind::Sizable ? CXWindow::Kind::Sizable
                                       : kind == WindowKind::Popup   ? CXWindow::Kind::Popup
                                                                     : CXWindow::Kind::Tool;
-    auto native = std::make_unique<CXWindow>(*s.display, nativeKind, title, rect.left, rect.top, rect.Width(),
-                                             rect.Height(), owner);
+    auto native = std::make_unique<CXWindow>(*s.display, nativeKind, title, rect.left, rect.top,
+                                             rect.Width(), rect.Height(), owner);
     native->SetCursor(s.waitCursor ? s.display->WatchCursor() : s.display->ArrowCursor());
     const ::Window id = native->Id();
     TopLevel& top = s.windows[id];
@@ -140,8 +132,7 @@ std::uint64_t CXSession::CreateWindow(const std::string& title, const CRect& rec
     return id;
 }
 
-void CXSession::DestroyWindow(std::uint64_t id)
-{
+void CXSession::DestroyWindow(std::uint64_t id) {
     State& s = *m_state;
     const auto window = static_cast<::Window>(id);
     TopLevel* top = s.Find(window);
@@ -160,16 +151,14 @@ void CXSession::DestroyWindow(std::uint64_t id)
     XFlush(s.display->Get());
 }
 
-void CXSession::SetTitle(std::uint64_t id, const std::string& title)
-{
+void CXSession::SetTitle(std::uint64_t id, const std::string& title) {
     if (TopLevel* top = m_state->Find(static_cast<::Window>(id))) {
         top->native->SetTitle(title);
         XFlush(m_state->display->Get());
     }
 }
 
-void CXSession::SetBounds(std::uint64_t id, const CRect& rect)
-{
+void CXSession::SetBounds(std::uint64_t id, const CRect& rect) {
     TopLevel* top = m_state->Find(static_cast<::Window>(id));
     if (top == nullptr) {
         return;
@@ -186,7 +175,8 @@ void CXSession::SetBounds(std::uint64_t id, const CRect& rect)
     top->userSized = false;
     // A position the framework only repeats from a Moved report is where the window already
     // is: moving there again would push a decorated window down by its title bar.
-    const bool reported = top->hasPosition && rect.left == top->reportedX && rect.top == top->reportedY;
+    const bool reported =
+        top->hasPosition && rect.left == top->reportedX && rect.top == top->reportedY;
     if (!reported && (rect.left != native.X() || rect.top != native.Y())) {
         native.Move(rect.left, rect.top);
         top->hasPosition = false;
@@ -194,8 +184,7 @@ void CXSession::SetBounds(std::uint64_t id, const CRect& rect)
     XFlush(m_state->display->Get());
 }
 
-void CXSession::Show(std::uint64_t id, bool show)
-{
+void CXSession::Show(std::uint64_t id, bool show) {
     TopLevel* top = m_state->Find(static_cast<::Window>(id));
     if (top == nullptr) {
         return;
@@ -214,8 +203,7 @@ void CXSession::Show(std::uint64_t id, bool show)
     XFlush(m_state->display->Get());
 }
 
-void CXSession::Raise(std::uint64_t id)
-{
+void CXSession::Raise(std::uint64_t id) {
     TopLevel* top = m_state->Find(static_cast<::Window>(id));
     if (top == nullptr || !top->native->Visible()) {
         return;
@@ -225,8 +213,7 @@ void CXSession::Raise(std::uint64_t id)
     XFlush(m_state->display->Get());
 }
 
-void CXSession::Present(std::uint64_t id, cairo_surface_t* surface, const CRect& dirty)
-{
+void CXSession::Present(std::uint64_t id, cairo_surface_t* surface, const CRect& dirty) {
     TopLevel* top = m_state->Find(static_cast<::Window>(id));
     if (top == nullptr) {
         return;
@@ -246,13 +233,13 @@ void CXSession::Present(std::uint64_t id, cairo_surface_t* surface, const CRect&
         return;
     }
     XRectangle clip{static_cast<short>(area.left), static_cast<short>(area.top),
-                    static_cast<unsigned short>(area.Width()), static_cast<unsigned short>(area.Height())};
+                    static_cast<unsigned short>(area.Width()),
+                    static_cast<unsigned short>(area.Height())};
     top->native->Present(surface, &clip);
     XFlush(m_state->display->Get());
 }
 
-void CXSession::SetWaitCursor(bool wait)
-{
+void CXSession::SetWaitCursor(bool wait) {
     State& s = *m_state;
     s.waitCursor = wait;
     const Cursor cursor = wait ? s.display->WatchCursor() : s.display->ArrowCursor();
@@ -263,19 +250,16 @@ void CXSession::SetWaitCursor(bool wait)
     XFlush(s.display->Get());
 }
 
-void CXSession::Beep()
-{
+void CXSession::Beep() {
     XBell(m_state->display->Get(), 0);
     XFlush(m_state->display->Get());
 }
 
-CSize CXSession::DesktopSize() const
-{
+CSize CXSession::DesktopSize() const {
     return {m_state->display->ScreenWidth(), m_state->display->ScreenHeight()};
 }
 
-std::optional<std::string> CXSession::XftDpi() const
-{
+std::optional<std::string> CXSession::XftDpi() const {
     const char* resources = XResourceManagerString(m_state->display->Get());
     if (resources == nullptr) {
         return std::nullopt;
@@ -288,15 +272,15 @@ std::optional<std::string> CXSession::XftDpi() const
     std::optional<std::string> dpi;
     char* type = nullptr;
     XrmValue value{};
-    if (XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) == True && value.addr != nullptr) {
+    if (XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) == True &&
+        value.addr != nullptr) {
         dpi = std::string(value.addr);
     }
     XrmDestroyDatabase(database);
     return dpi;
 }
 
-void CXSession::SetIcons(std::uint64_t id, const std::vector<Icon>& icons)
-{
+void CXSession::SetIcons(std::uint64_t id, const std::vector<Icon>& icons) {
     TopLevel* top = m_state->Find(static_cast<::Window>(id));
     if (top == nullptr) {
         return;
@@ -312,6 +296,7 @@ void CXSession::SetIcons(std::uint64_t id, const std::vector<Icon>& icons)
     }
     Display* dpy = m_state->display->Get();
     XChangeProperty(dpy, top->native->Id(), m_state->netWmIcon, XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+                    reinterpret_cast<const unsigned char*>(data.data()),
+                    static_cast<int>(data.size()));
     XFlush(dpy);
 }

@@ -25,21 +25,21 @@ struct NativeInput {
         KeyDown,
         KeyUp,
         Char,
-        Close,             // the window manager's close request (WM_DELETE_WINDOW)
-        Moved,             // point: the window's new top left on the desktop
-        Repaint,           // the window was exposed before any pixels were presented
+        Close,    // the window manager's close request (WM_DELETE_WINDOW)
+        Moved,    // point: the window's new top left on the desktop
+        Repaint,  // the window was exposed before any pixels were presented
         ModifiersChanged,
-        Resized,           // a sizable window got a new size from the user: size
-        Wheel,             // wheelSteps notches at point, positive away from the user
-        Deactivated,       // the keyboard went to another program
+        Resized,      // a sizable window got a new size from the user: size
+        Wheel,        // wheelSteps notches at point, positive away from the user
+        Deactivated,  // the keyboard went to another program
     };
     Kind kind = Kind::MouseMove;
     std::uint64_t window = 0;
     CPoint point;
     bool rightButton = false;
     bool middleButton = false;
-    UINT key = 0;       // virtual key code, KeyDown and KeyUp
-    char32_t ch = 0;    // Char
+    UINT key = 0;             // virtual key code, KeyDown and KeyUp
+    char32_t ch = 0;          // Char
     ModifierState modifiers;  // held at the time of the event
     CSize size;               // Resized
     int wheelSteps = 0;       // Wheel
@@ -73,7 +73,8 @@ public:
 
     // A new window, unmapped, at `rect` on the desktop. Dialogs and tools are transient for
     // `owner` (an id from CreateWindow; 0 for a modal dialog means the main window).
-    std::uint64_t CreateWindow(const std::string& title, const CRect& rect, WindowKind kind, std::uint64_t owner);
+    std::uint64_t CreateWindow(const std::string& title, const CRect& rect, WindowKind kind,
+                               std::uint64_t owner);
     void DestroyWindow(std::uint64_t id);
     void SetTitle(std::uint64_t id, const std::string& title);
     // Moves and resizes; the new size is fixed again for the user (a sizable window stays
@@ -104,7 +105,8 @@ public:
     // (the program's own selection is answered at once). Nothing: no owner, no text, a refusal
     // or no answer in time.
     void OfferSelection(ClipboardKind kind, const std::string& utf8);
-    std::optional<std::string> RequestSelection(ClipboardKind kind, std::chrono::milliseconds timeout);
+    std::optional<std::string> RequestSelection(ClipboardKind kind,
+                                                std::chrono::milliseconds timeout);
 
     // The pictures the window manager and task bars show for a window (_NET_WM_ICON), any
     // number of sizes, each as 32-bit ARGB rows.

@@ -18,23 +18,20 @@ using xsession::TopLevel;
 
 namespace {
 
-bool KeyHeld(Display* display, const char keys[32], KeySym keysym)
-{
+bool KeyHeld(Display* display, const char keys[32], KeySym keysym) {
     const KeyCode code = XKeysymToKeycode(display, keysym);
     return code != 0 && (keys[code / 8] & (1 << (code % 8))) != 0;
 }
 
 }  // namespace
 
-void CXSession::State::TakeMask(unsigned state)
-{
+void CXSession::State::TakeMask(unsigned state) {
     mods.shift = (state & ShiftMask) != 0;
     mods.ctrl = (state & ControlMask) != 0;
     mods.alt = (state & Mod1Mask) != 0;
 }
 
-void CXSession::State::Queue(NativeInput::Kind kind, ::Window window, CPoint point)
-{
+void CXSession::State::Queue(NativeInput::Kind kind, ::Window window, CPoint point) {
     NativeInput input;
     input.kind = kind;
     input.window = window;
@@ -43,8 +40,7 @@ void CXSession::State::Queue(NativeInput::Kind kind, ::Window window, CPoint poi
     pending.push_back(input);
 }
 
-void CXSession::State::Key(XEvent& event, bool press)
-{
+void CXSession::State::Key(XEvent& event, bool press) {
     XKeyEvent& key = event.xkey;
     lastTime = key.time;
     char text[32];
@@ -52,10 +48,17 @@ void CXSession::State::Key(XEvent& event, bool press)
     XLookupString(&key, text, sizeof text, &keysym, nullptr);
     TakeMask(key.state);
     switch (x11keys::ModifierOf(keysym)) {
-    case x11keys::Modifier::Shift: mods.shift = press; break;
-    case x11keys::Modifier::Control: mods.ctrl = press; break;
-    case x11keys::Modifier::Alt: mods.alt = press; break;
-    case x11keys::Modifier::Plain: break;
+        case x11keys::Modifier::Shift:
+            mods.shift = press;
+            break;
+        case x11keys::Modifier::Control:
+            mods.ctrl = press;
+            break;
+        case x11keys::Modifier::Alt:
+            mods.alt = press;
+            break;
+        case x11keys::Modifier::Plain:
+            break;
     }
     if (x11keys::ModifierOf(keysym) != x11keys::Modifier::Plain) {
         Queue(NativeInput::Kind::ModifiersChanged, key.window);
@@ -83,8 +86,7 @@ void CXSession::State::Key(XEvent& event, bool press)
     }
 }
 
-void CXSession::State::OnButton(XEvent& event)
-{
+void CXSession::State::OnButton(XEvent& event) {
     XButtonEvent& button = event.xbutton;
     if (button.button == Button4 || button.button == Button5) {
         // A wheel notch arrives as a press and a release of its own button.
@@ -109,7 +111,8 @@ void CXSession::State::OnButton(XEvent& event)
         if (TopLevel* top = Find(keyboard); top != nullptr && FocusedWindow() != keyboard) {
             top->native->Focus();
         }
-        const bool isDouble = clicks.Press(button.window, button.button, button.time, button.x, button.y);
+        const bool isDouble =
+            clicks.Press(button.window, button.button, button.time, button.x, button.y);
         kind = isDouble ? NativeInput::Kind::MouseDoubleClick : NativeInput::Kind::MouseDown;
     }
     Queue(kind, button.window, {button.x, button.y});
@@ -117,8 +120,7 @@ void CXSession::State::OnButton(XEvent& event)
     pending.back().middleButton = button.button == Button2;
 }
 
-void CXSession::State::OnMotion(XEvent& event)
-{
+void CXSession::State::OnMotion(XEvent& event) {
     // Only the latest of a run of motions matters.
     while (XCheckTypedWindowEvent(display->Get(), event.xmotion.window, MotionNotify, &event)) {
     }
@@ -126,8 +128,7 @@ void CXSession::State::OnMotion(XEvent& event)
     Queue(NativeInput::Kind::MouseMove, event.xmotion.window, {event.xmotion.x, event.xmotion.y});
 }
 
-void CXSession::State::OnFocusIn(XEvent& event)
-{
+void CXSession::State::OnFocusIn(XEvent& event) {
     if (event.xfocus.mode == NotifyGrab || event.xfocus.mode == NotifyUngrab) {
         return;
     }
@@ -143,8 +144,7 @@ void CXSession::State::OnFocusIn(XEvent& event)
     Queue(NativeInput::Kind::ModifiersChanged, event.xfocus.window);
 }
 
-void CXSession::State::OnFocusOut(XEvent& event)
-{
+void CXSession::State::OnFocusOut(XEvent& event) {
     if (event.xfocus.mode == NotifyGrab || event.xfocus.mode == NotifyUngrab) {
         return;
     }
@@ -159,8 +159,7 @@ void CXSession::State::OnFocusOut(XEvent& event)
     }
 }
 
-void CXSession::State::OnExpose(XEvent& event)
-{
+void CXSession::State::OnExpose(XEvent& event) {
     const XExposeEvent& expose = event.xexpose;
     TopLevel* top = Find(expose.window);
     if (top == nullptr) {
@@ -168,15 +167,15 @@ void CXSession::State::OnExpose(XEvent& event)
     }
     if (top->surface != nullptr) {
         XRectangle clip{static_cast<short>(expose.x), static_cast<short>(expose.y),
-                        static_cast<unsigned short>(expose.width), static_cast<unsigned short>(expose.height)};
+                        static_cast<unsigned short>(expose.width),
+                        static_cast<unsigned short>(expose.height)};
         top->native->Present(top->surface, &clip);
     } else if (expose.count == 0) {
         Queue(NativeInput::Kind::Repaint, expose.window);
     }
 }
 
-void CXSession::State::OnMapNotify(XEvent& event)
-{
+void CXSession::State::OnMapNotify(XEvent& event) {
     TopLevel* top = Find(event.xmap.window);
     if (top != nullptr && top->native->IsPopup()) {
         // Clicks anywhere come here while the popup is open; destroying it ends the grab.
@@ -191,15 +190,15 @@ void CXSession::State::OnMapNotify(XEvent& event)
     }
 }
 
-void CXSession::State::OnConfigureNotify(XEvent& event)
-{
+void CXSession::State::OnConfigureNotify(XEvent& event) {
     const XConfigureEvent& configure = event.xconfigure;
     TopLevel* top = Find(configure.window);
     if (top == nullptr) {
         return;
     }
     CXWindow& native = *top->native;
-    if (native.IsSizable() && (configure.width != native.Width() || configure.height != native.Height())) {
+    if (native.IsSizable() &&
+        (configure.width != native.Width() || configure.height != native.Height())) {
         // The user's new size: the framework draws a surface of that size next.
         native.TakeSize(configure.width, configure.height);
         top->userSized = true;
@@ -214,7 +213,8 @@ void CXSession::State::OnConfigureNotify(XEvent& event)
     int x = 0;
     int y = 0;
     ::Window child = None;
-    if (!XTranslateCoordinates(display->Get(), configure.window, display->Root(), 0, 0, &x, &y, &child)) {
+    if (!XTranslateCoordinates(display->Get(), configure.window, display->Root(), 0, 0, &x, &y,
+                               &child)) {
         return;
     }
     const int knownX = top->hasPosition ? top->reportedX : native.X();
@@ -227,8 +227,7 @@ void CXSession::State::OnConfigureNotify(XEvent& event)
     }
 }
 
-void CXSession::State::OnClientMessage(XEvent& event)
-{
+void CXSession::State::OnClientMessage(XEvent& event) {
     const XClientMessageEvent& message = event.xclient;
     if (message.message_type == display->wmProtocols && message.format == 32 &&
         static_cast<Atom>(message.data.l[0]) == display->wmDeleteWindow) {
@@ -236,8 +235,7 @@ void CXSession::State::OnClientMessage(XEvent& event)
     }
 }
 
-constexpr std::array<CXSession::State::Handler, LASTEvent> CXSession::State::MakeHandlers()
-{
+constexpr std::array<CXSession::State::Handler, LASTEvent> CXSession::State::MakeHandlers() {
     std::array<Handler, LASTEvent> table{};
     table[KeyPress] = &State::OnKeyPress;
     table[KeyRelease] = &State::OnKeyRelease;
@@ -256,11 +254,11 @@ constexpr std::array<CXSession::State::Handler, LASTEvent> CXSession::State::Mak
 }
 
 std::optional<NativeInput> CXSession::NextInput(bool wait, bool& disconnected,
-                                                std::optional<std::chrono::milliseconds> timeout)
-{
+                                                std::optional<std::chrono::milliseconds> timeout) {
     using Clock = std::chrono::steady_clock;
     const bool bounded = timeout.has_value();
-    const Clock::time_point deadline = Clock::now() + timeout.value_or(std::chrono::milliseconds(0));
+    const Clock::time_point deadline =
+        Clock::now() + timeout.value_or(std::chrono::milliseconds(0));
     static constexpr std::array<State::Handler, LASTEvent> kHandlers = State::MakeHandlers();
     State& s = *m_state;
     Display* dpy = s.display->Get();
@@ -284,7 +282,8 @@ std::optional<NativeInput> CXSession::NextInput(bool wait, bool& disconnected,
         XFlush(dpy);
         int waitMs = -1;
         if (bounded) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
             if (left.count() <= 0) {
                 return std::nullopt;
             }

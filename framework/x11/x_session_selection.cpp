@@ -16,8 +16,7 @@ namespace {
 
 // Text as Latin-1 (the STRING target) from UTF-8, and back: characters beyond Latin-1 become
 // "?".
-std::string Utf8ToLatin1(const std::string& utf8)
-{
+std::string Utf8ToLatin1(const std::string& utf8) {
     std::string out;
     for (size_t i = 0; i < utf8.size();) {
         const auto c = static_cast<unsigned char>(utf8[i]);
@@ -26,7 +25,10 @@ std::string Utf8ToLatin1(const std::string& utf8)
             ++i;
             continue;
         }
-        size_t length = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
+        size_t length = (c & 0xE0) == 0xC0   ? 2
+                        : (c & 0xF0) == 0xE0 ? 3
+                        : (c & 0xF8) == 0xF0 ? 4
+                                             : 1;
         unsigned code = '?';
         if (length == 2 && i + 1 < utf8.size()) {
             code = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
@@ -37,8 +39,7 @@ std::string Utf8ToLatin1(const std::string& utf8)
     return out;
 }
 
-std::string Latin1ToUtf8(const std::string& latin1)
-{
+std::string Latin1ToUtf8(const std::string& latin1) {
     std::string out;
     for (char ch : latin1) {
         const auto c = static_cast<unsigned char>(ch);
@@ -53,8 +54,7 @@ std::string Latin1ToUtf8(const std::string& latin1)
 }
 
 struct XFreeDeleter {
-    void operator()(void* p) const
-    {
+    void operator()(void* p) const {
         if (p != nullptr) {
             XFree(p);
         }
@@ -63,8 +63,7 @@ struct XFreeDeleter {
 
 }  // namespace
 
-void CXSession::State::OnSelectionRequest(XEvent& event)
-{
+void CXSession::State::OnSelectionRequest(XEvent& event) {
     const XSelectionRequestEvent& request = event.xselectionrequest;
     Display* dpy = display->Get();
     XSelectionEvent reply{};
@@ -86,13 +85,15 @@ void CXSession::State::OnSelectionRequest(XEvent& event)
                             reinterpret_cast<const unsigned char*>(targets), 4);
             reply.property = property;
         } else if (request.target == display->utf8String || request.target == textAtom) {
-            XChangeProperty(dpy, request.requestor, property, display->utf8String, 8, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+            XChangeProperty(dpy, request.requestor, property, display->utf8String, 8,
+                            PropModeReplace, reinterpret_cast<const unsigned char*>(text.data()),
+                            static_cast<int>(text.size()));
             reply.property = property;
         } else if (request.target == XA_STRING) {
             const std::string latin1 = Utf8ToLatin1(text);
             XChangeProperty(dpy, request.requestor, property, XA_STRING, 8, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(latin1.data()), static_cast<int>(latin1.size()));
+                            reinterpret_cast<const unsigned char*>(latin1.data()),
+                            static_cast<int>(latin1.size()));
             reply.property = property;
         }
     }
@@ -102,15 +103,15 @@ void CXSession::State::OnSelectionRequest(XEvent& event)
     XFlush(dpy);
 }
 
-bool CXSession::State::ReadTransfer(std::string& text)
-{
+bool CXSession::State::ReadTransfer(std::string& text) {
     Atom type = None;
     int format = 0;
     unsigned long count = 0;
     unsigned long after = 0;
     unsigned char* raw = nullptr;
-    if (XGetWindowProperty(display->Get(), selectionWindow->Id(), transferAtom, 0, LONG_MAX / 4, True,
-                           AnyPropertyType, &type, &format, &count, &after, &raw) != Success) {
+    if (XGetWindowProperty(display->Get(), selectionWindow->Id(), transferAtom, 0, LONG_MAX / 4,
+                           True, AnyPropertyType, &type, &format, &count, &after,
+                           &raw) != Success) {
         return false;
     }
     std::unique_ptr<unsigned char, XFreeDeleter> data(raw);
@@ -124,8 +125,7 @@ bool CXSession::State::ReadTransfer(std::string& text)
     return true;
 }
 
-void CXSession::OfferSelection(ClipboardKind kind, const std::string& utf8)
-{
+void CXSession::OfferSelection(ClipboardKind kind, const std::string& utf8) {
     State& s = *m_state;
     Display* dpy = s.display->Get();
     const Atom selection = s.SelectionAtom(kind);
@@ -138,8 +138,8 @@ void CXSession::OfferSelection(ClipboardKind kind, const std::string& utf8)
     XFlush(dpy);
 }
 
-std::optional<std::string> CXSession::RequestSelection(ClipboardKind kind, std::chrono::milliseconds timeout)
-{
+std::optional<std::string> CXSession::RequestSelection(ClipboardKind kind,
+                                                       std::chrono::milliseconds timeout) {
     State& s = *m_state;
     Display* dpy = s.display->Get();
     const Atom selection = s.SelectionAtom(kind);
@@ -156,16 +156,19 @@ std::optional<std::string> CXSession::RequestSelection(ClipboardKind kind, std::
     // UTF-8 first; an owner that refuses it is asked for Latin-1.
     for (const Atom target : {s.display->utf8String, static_cast<Atom>(XA_STRING)}) {
         XDeleteProperty(dpy, s.selectionWindow->Id(), s.transferAtom);
-        XConvertSelection(dpy, selection, target, s.transferAtom, s.selectionWindow->Id(), s.lastTime);
+        XConvertSelection(dpy, selection, target, s.transferAtom, s.selectionWindow->Id(),
+                          s.lastTime);
         XFlush(dpy);
         XEvent event;
         bool answered = false;
         while (!answered) {
             if (XCheckTypedWindowEvent(dpy, s.selectionWindow->Id(), SelectionNotify, &event)) {
-                answered = event.xselection.selection == selection && event.xselection.target == target;
+                answered =
+                    event.xselection.selection == selection && event.xselection.target == target;
                 continue;
             }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
             if (left.count() <= 0) {
                 return std::nullopt;
             }

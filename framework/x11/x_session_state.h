@@ -26,9 +26,8 @@ namespace xsession {
 class CSelectionWindow {
 public:
     explicit CSelectionWindow(Display* display)
-        : m_display(display), m_window(XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0))
-    {
-    }
+        : m_display(display),
+          m_window(XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0)) {}
     ~CSelectionWindow() { XDestroyWindow(m_display, m_window); }
     CSelectionWindow(const CSelectionWindow&) = delete;
     CSelectionWindow& operator=(const CSelectionWindow&) = delete;
@@ -71,7 +70,9 @@ struct CXSession::State {
     void FocusSomeWindow(::Window preferred);
 
     // Selections (x_session_selection.cpp).
-    Atom SelectionAtom(ClipboardKind kind) const { return kind == ClipboardKind::Primary ? XA_PRIMARY : clipboardAtom; }
+    Atom SelectionAtom(ClipboardKind kind) const {
+        return kind == ClipboardKind::Primary ? XA_PRIMARY : clipboardAtom;
+    }
     // Another program asks for a selection this program owns.
     void OnSelectionRequest(XEvent& event);
     void OnSelectionClear(XEvent& event) { selections.erase(event.xselectionclear.selection); }
@@ -99,9 +100,10 @@ struct CXSession::State {
     static constexpr std::array<Handler, LASTEvent> MakeHandlers();
 
     std::unique_ptr<CXDisplay> display;
-    std::unique_ptr<xsession::CSelectionWindow> selectionWindow;  // after the display: destroyed before it
-    std::map<Atom, std::string> selections;                      // the selections this program owns
-    Time lastTime = CurrentTime;                                  // of the last key or button event
+    std::unique_ptr<xsession::CSelectionWindow>
+        selectionWindow;                     // after the display: destroyed before it
+    std::map<Atom, std::string> selections;  // the selections this program owns
+    Time lastTime = CurrentTime;             // of the last key or button event
     Atom clipboardAtom = None;
     Atom targetsAtom = None;
     Atom textAtom = None;

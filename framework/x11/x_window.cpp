@@ -20,9 +20,13 @@ struct XFreeDeleter {
 
 CXWindow::CXWindow(const CXDisplay& display, Kind kind, const std::string& title, int x, int y,
                    int width, int height, ::Window transientFor)
-    : m_display(display), m_x(x), m_y(y), m_width(std::max(width, 1)), m_height(std::max(height, 1)),
-      m_sizable(kind == Kind::Sizable), m_popup(kind == Kind::Popup)
-{
+    : m_display(display),
+      m_x(x),
+      m_y(y),
+      m_width(std::max(width, 1)),
+      m_height(std::max(height, 1)),
+      m_sizable(kind == Kind::Sizable),
+      m_popup(kind == Kind::Popup) {
     Display* dpy = m_display.Get();
     XSetWindowAttributes attributes{};
     // No background: the framework paints every pixel, and X clearing first would flicker.
@@ -80,11 +84,11 @@ CXWindow::CXWindow(const CXDisplay& display, Kind kind, const std::string& title
     SetTitle(title);
     XDefineCursor(dpy, m_window, m_display.ArrowCursor());
 
-    m_surface.reset(cairo_xlib_surface_create(dpy, m_window, m_display.GetVisual(), m_width, m_height));
+    m_surface.reset(
+        cairo_xlib_surface_create(dpy, m_window, m_display.GetVisual(), m_width, m_height));
 }
 
-CXWindow::~CXWindow()
-{
+CXWindow::~CXWindow() {
     // The surface refers to the window, so it goes first.
     m_surface.reset();
     if (m_window != None) {
@@ -92,8 +96,7 @@ CXWindow::~CXWindow()
     }
 }
 
-void CXWindow::SetFixedSizeHints()
-{
+void CXWindow::SetFixedSizeHints() {
     std::unique_ptr<XSizeHints, XFreeDeleter> hints(XAllocSizeHints());
     if (!hints) {
         return;
@@ -111,24 +114,22 @@ void CXWindow::SetFixedSizeHints()
     XSetWMNormalHints(m_display.Get(), m_window, hints.get());
 }
 
-void CXWindow::SetTitle(const std::string& title)
-{
+void CXWindow::SetTitle(const std::string& title) {
     Display* dpy = m_display.Get();
     XStoreName(dpy, m_window, title.c_str());
     XChangeProperty(dpy, m_window, m_display.netWmName, m_display.utf8String, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
+                    reinterpret_cast<const unsigned char*>(title.data()),
+                    static_cast<int>(title.size()));
 }
 
-void CXWindow::Move(int x, int y)
-{
+void CXWindow::Move(int x, int y) {
     m_x = x;
     m_y = y;
     SetFixedSizeHints();
     XMoveWindow(m_display.Get(), m_window, x, y);
 }
 
-void CXWindow::Resize(int width, int height)
-{
+void CXWindow::Resize(int width, int height) {
     m_width = std::max(width, 1);
     m_height = std::max(height, 1);
     // The hints change first: a window manager holding the old minimum and maximum would
@@ -139,41 +140,35 @@ void CXWindow::Resize(int width, int height)
     cairo_xlib_surface_set_size(m_surface.get(), m_width, m_height);
 }
 
-void CXWindow::TakeSize(int width, int height)
-{
+void CXWindow::TakeSize(int width, int height) {
     m_width = std::max(width, 1);
     m_height = std::max(height, 1);
     cairo_xlib_surface_set_size(m_surface.get(), m_width, m_height);
 }
 
-void CXWindow::Raise()
-{
+void CXWindow::Raise() {
     XRaiseWindow(m_display.Get(), m_window);
 }
 
-void CXWindow::Show()
-{
+void CXWindow::Show() {
     if (!m_mapped) {
         XMapRaised(m_display.Get(), m_window);
         m_mapped = true;
     }
 }
 
-void CXWindow::Hide()
-{
+void CXWindow::Hide() {
     if (m_mapped) {
         XUnmapWindow(m_display.Get(), m_window);
         m_mapped = false;
     }
 }
 
-void CXWindow::SetCursor(Cursor cursor)
-{
+void CXWindow::SetCursor(Cursor cursor) {
     XDefineCursor(m_display.Get(), m_window, cursor);
 }
 
-void CXWindow::Focus()
-{
+void CXWindow::Focus() {
     XWindowAttributes attributes{};
     if (XGetWindowAttributes(m_display.Get(), m_window, &attributes) != 0 &&
         attributes.map_state == IsViewable) {
@@ -181,8 +176,7 @@ void CXWindow::Focus()
     }
 }
 
-void CXWindow::Present(cairo_surface_t* source, const XRectangle* clip)
-{
+void CXWindow::Present(cairo_surface_t* source, const XRectangle* clip) {
     if (source == nullptr || !m_surface) {
         return;
     }

@@ -40,13 +40,20 @@ unsigned DelaySpinPosition(double seconds) {
 
 unsigned DelayStepTarget(unsigned a, int direction) {
     unsigned c = 0;
-    if (a < 16) c = 0;
-    else if (a < 20) c = 4;
-    else if (a < 150) c = 9;
-    else if (a < 200) c = 49;
-    else if (a < 1500) c = 99;
-    else if (a < 2000) c = 499;
-    else c = 999;
+    if (a < 16)
+        c = 0;
+    else if (a < 20)
+        c = 4;
+    else if (a < 150)
+        c = 9;
+    else if (a < 200)
+        c = 49;
+    else if (a < 1500)
+        c = 99;
+    else if (a < 2000)
+        c = 499;
+    else
+        c = 999;
 
     if (direction == -1) return a > c ? a - c : 0;
     const unsigned up = a + c;

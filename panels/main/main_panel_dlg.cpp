@@ -46,19 +46,39 @@ CMainPanelDlg::~CMainPanelDlg() = default;
 
 // ---- Helpers --------------------------------------------------------------------------------
 
-CInstrument& CMainPanelDlg::Instrument() { return GetInstrument(); }
+CInstrument& CMainPanelDlg::Instrument() {
+    return GetInstrument();
+}
 
-bool CMainPanelDlg::AltHeld() { return GetKeyState(VK_MENU) < 0; }
+bool CMainPanelDlg::AltHeld() {
+    return GetKeyState(VK_MENU) < 0;
+}
 
-bool CMainPanelDlg::ShiftHeld() { return GetKeyState(VK_SHIFT) < 0; }
+bool CMainPanelDlg::ShiftHeld() {
+    return GetKeyState(VK_SHIFT) < 0;
+}
 
-CComboBox& CMainPanelDlg::PortList() const { return Control<CComboBox>(IDC_PORT); }
-CComboBox& CMainPanelDlg::WidthList() const { return Control<CComboBox>(IDC_WIDTH); }
-CComboBox& CMainPanelDlg::HandshakeList() const { return Control<CComboBox>(IDC_HANDSHAKE); }
-CEdit& CMainPanelDlg::BitEdit() const { return Control<CEdit>(IDC_BIT_NUMBER); }
-CEdit& CMainPanelDlg::DataEdit() const { return Control<CEdit>(IDC_DATA_EDIT); }
-CScrollBar& CMainPanelDlg::BitSpin() const { return Control<CScrollBar>(IDC_BIT_SPIN); }
-CScrollBar& CMainPanelDlg::DelaySpin() const { return Control<CScrollBar>(IDC_DELAY_SPIN); }
+CComboBox& CMainPanelDlg::PortList() const {
+    return Control<CComboBox>(IDC_PORT);
+}
+CComboBox& CMainPanelDlg::WidthList() const {
+    return Control<CComboBox>(IDC_WIDTH);
+}
+CComboBox& CMainPanelDlg::HandshakeList() const {
+    return Control<CComboBox>(IDC_HANDSHAKE);
+}
+CEdit& CMainPanelDlg::BitEdit() const {
+    return Control<CEdit>(IDC_BIT_NUMBER);
+}
+CEdit& CMainPanelDlg::DataEdit() const {
+    return Control<CEdit>(IDC_DATA_EDIT);
+}
+CScrollBar& CMainPanelDlg::BitSpin() const {
+    return Control<CScrollBar>(IDC_BIT_SPIN);
+}
+CScrollBar& CMainPanelDlg::DelaySpin() const {
+    return Control<CScrollBar>(IDC_DELAY_SPIN);
+}
 
 int CMainPanelDlg::MaxBitOfCurrentPort() const {
     return Instrument().MaxBit();
@@ -111,16 +131,23 @@ void CMainPanelDlg::OnOK() {
     CWnd* focus = GetFocus();
     const int id = (focus != nullptr && focus->GetParent() == this) ? focus->GetDlgCtrlID() : 0;
     switch (id) {
-    case IDC_BIT_NUMBER: CommitBitNumber(); break;
-    case IDC_DATA_EDIT: WriteData(); break;
-    case IDC_DELAY: CommitDelay(); break;
-    case IDC_MODE:
-        // Enter flips the button as Space does, and the direction follows, so that the
-        // button never shows a direction the panel is not in.
-        modeButton->ToggleFromKeyboard();
-        OnModeClicked();
-        break;
-    default: break;
+        case IDC_BIT_NUMBER:
+            CommitBitNumber();
+            break;
+        case IDC_DATA_EDIT:
+            WriteData();
+            break;
+        case IDC_DELAY:
+            CommitDelay();
+            break;
+        case IDC_MODE:
+            // Enter flips the button as Space does, and the direction follows, so that the
+            // button never shows a direction the panel is not in.
+            modeButton->ToggleFromKeyboard();
+            OnModeClicked();
+            break;
+        default:
+            break;
     }
 }
 
@@ -133,24 +160,26 @@ bool CMainPanelDlg::OnEraseBkgnd(CDC& dc) {
 
 // The colour the panel's labels and other plain controls draw on: the dialog colour, like the
 // main frame they sit on. The panel itself is painted dark grey outside its controls.
-COLORREF CMainPanelDlg::GetBackgroundColour() const { return CDialog::GetBackgroundColour(); }
+COLORREF CMainPanelDlg::GetBackgroundColour() const {
+    return CDialog::GetBackgroundColour();
+}
 
 void CMainPanelDlg::OnLButtonDown(UINT flags, CPoint point) {
     CWnd* focus = GetFocus();
     const int id = (focus != nullptr && focus->GetParent() == this) ? focus->GetDlgCtrlID() : 0;
     switch (id) {
-    case IDC_BIT_NUMBER:
-        SetBitNumber(Instrument().currentBit);
-        break;
-    case IDC_DATA_EDIT:
-        OnDataEditLostFocus();
-        break;
-    case IDC_DELAY:
-        ShowDelay(0);
-        break;
-    default:
-        CPanelDlg::OnLButtonDown(flags, point);
-        return;
+        case IDC_BIT_NUMBER:
+            SetBitNumber(Instrument().currentBit);
+            break;
+        case IDC_DATA_EDIT:
+            OnDataEditLostFocus();
+            break;
+        case IDC_DELAY:
+            ShowDelay(0);
+            break;
+        default:
+            CPanelDlg::OnLButtonDown(flags, point);
+            return;
     }
     FocusMainFrame();
 }
@@ -189,21 +218,21 @@ void CMainPanelDlg::OnVScroll(UINT code, UINT pos, CScrollBar* bar) {
     int position = bar->GetScrollPos();
     int direction = 0;
     switch (code) {
-    case SB_LINEUP:
-    case SB_PAGEUP:
-    case SB_TOP:
-        if (position < maxPos) ++position;
-        direction = +1;
-        break;
-    case SB_LINEDOWN:
-    case SB_PAGEDOWN:
-    case SB_BOTTOM:
-        if (position > minPos) --position;
-        direction = -1;
-        break;
-    default:
-        CPanelDlg::OnVScroll(code, pos, bar);
-        return;
+        case SB_LINEUP:
+        case SB_PAGEUP:
+        case SB_TOP:
+            if (position < maxPos) ++position;
+            direction = +1;
+            break;
+        case SB_LINEDOWN:
+        case SB_PAGEDOWN:
+        case SB_BOTTOM:
+            if (position > minPos) --position;
+            direction = -1;
+            break;
+        default:
+            CPanelDlg::OnVScroll(code, pos, bar);
+            return;
     }
     bar->SetScrollPos(position, true);
     if (id == IDC_DELAY_SPIN) {
@@ -227,11 +256,14 @@ bool CMainPanelDlg::OnInitDialog() {
 
     const COLORREF shadow = GetSysColor(COLOR_BTNSHADOW);
     const COLORREF highlight = GetSysColor(COLOR_BTNHIGHLIGHT);
-    readingsButton = std::make_unique<CDisplayButton>(kDisplayGround, kWhite, shadow, highlight, nullptr);
+    readingsButton =
+        std::make_unique<CDisplayButton>(kDisplayGround, kWhite, shadow, highlight, nullptr);
     readingsButton->SubclassDlgItem(IDC_READINGS, this);
-    bitButton = std::make_unique<CDisplayButton>(kDisplayGround, kWhite, shadow, highlight, nullptr);
+    bitButton =
+        std::make_unique<CDisplayButton>(kDisplayGround, kWhite, shadow, highlight, nullptr);
     bitButton->SubclassDlgItem(IDC_BIT_VALUE, this);
-    flagButton = std::make_unique<CDisplayButton>(kDisplayGround, kWhite, shadow, highlight, nullptr);
+    flagButton =
+        std::make_unique<CDisplayButton>(kDisplayGround, kWhite, shadow, highlight, nullptr);
     flagButton->SubclassDlgItem(IDC_FLAG, this);
     BitEdit().SetLimitText(kBitTextLimit);
 
@@ -244,7 +276,8 @@ bool CMainPanelDlg::OnInitDialog() {
     controlStateButton = std::make_unique<CToggleButton>(IDS_OFF, IDS_ON);
     controlStateButton->SubclassDlgItem(IDC_CONT_STATE, this);
 
-    DelaySpin().SetScrollRange(static_cast<int>(kMinDelaySpin), static_cast<int>(kMaxDelaySpin), false);
+    DelaySpin().SetScrollRange(static_cast<int>(kMinDelaySpin), static_cast<int>(kMaxDelaySpin),
+                               false);
     DelaySpin().RedrawWindow();
 
     delayField = std::make_unique<CUnitField>(this, IDC_DELAY, "S");
@@ -309,7 +342,8 @@ void CMainPanelDlg::RefreshFromInstrument() {
     ShowControlLine(in.GetControlLine(0));
     ShowHandshake(in.GetHandshake(0));
     RebuildWidthList();
-    ShowWidth(in.width[static_cast<std::size_t>(std::clamp<int>(in.currentPort, 0, kPortCount - 1))]);
+    ShowWidth(
+        in.width[static_cast<std::size_t>(std::clamp<int>(in.currentPort, 0, kPortCount - 1))]);
     ShowDelay(0);
 }
 
@@ -350,7 +384,8 @@ void CMainPanelDlg::ShowWidth(short w) {
 void CMainPanelDlg::OnWidthChanged() {
     const CWaitCursor wait;
     CInstrument& in = Instrument();
-    const std::size_t port = static_cast<std::size_t>(std::clamp<int>(in.currentPort, 0, kPortCount - 1));
+    const std::size_t port =
+        static_cast<std::size_t>(std::clamp<int>(in.currentPort, 0, kPortCount - 1));
     const short w = WidthOfIndex(WidthList().GetCurSel());
     const bool widened = w > in.width[port];
     in.SetPortWidth(w);

@@ -18,21 +18,31 @@ int MaxWidthIndex(int port, int model) {
 
 short WidthOfIndex(int index) {
     switch (index) {
-    case 1: return 2;
-    case 2: return 4;
-    case 3: return 8;
-    case 4: return 12;
-    default: return 1;
+        case 1:
+            return 2;
+        case 2:
+            return 4;
+        case 3:
+            return 8;
+        case 4:
+            return 12;
+        default:
+            return 1;
     }
 }
 
 int IndexOfWidth(int width) {
     switch (width) {
-    case 2: return 1;
-    case 4: return 2;
-    case 8: return 3;
-    case 12: return 4;
-    default: return 0;
+        case 2:
+            return 1;
+        case 4:
+            return 2;
+        case 8:
+            return 3;
+        case 12:
+            return 4;
+        default:
+            return 0;
     }
 }
 

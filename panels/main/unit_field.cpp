@@ -17,8 +17,15 @@ struct Prefix {
 };
 
 constexpr std::array<Prefix, 9> kPrefixes{{
-    {12, " T"}, {9, " G"}, {6, " M"}, {3, " k"}, {0, " "},
-    {-3, " m"}, {-6, " u"}, {-9, " n"}, {-12, " p"},
+    {12, " T"},
+    {9, " G"},
+    {6, " M"},
+    {3, " k"},
+    {0, " "},
+    {-3, " m"},
+    {-6, " u"},
+    {-9, " n"},
+    {-12, " p"},
 }};
 
 const char* PrefixFor(int exponent) {
@@ -32,20 +39,33 @@ const char* PrefixFor(int exponent) {
 // "m" is milli and "M" is mega.
 double FactorOf(char c) {
     switch (c) {
-    case 'T': return 1e12;
-    case 'G': return 1e9;
-    case 'M': return 1e6;
-    case 'k': return 1e3;
-    case 'm': return 1e-3;
-    case 'u': return 1e-6;
-    case 'n': return 1e-9;
-    case 'p': return 1e-12;
-    default: return 0.0;
+        case 'T':
+            return 1e12;
+        case 'G':
+            return 1e9;
+        case 'M':
+            return 1e6;
+        case 'k':
+            return 1e3;
+        case 'm':
+            return 1e-3;
+        case 'u':
+            return 1e-6;
+        case 'n':
+            return 1e-9;
+        case 'p':
+            return 1e-12;
+        default:
+            return 0.0;
     }
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 
 // Decides whether a decimal number that does not fit a double is too large (true) or too
 // small (false), from where its first significant digit stands and its exponent.
@@ -71,14 +91,16 @@ bool Overflows(std::string_view number) {
     if (i < number.size() && (number[i] == 'e' || number[i] == 'E')) {
         ++i;
         bool negative = false;
-        if (i < number.size() && (number[i] == '+' || number[i] == '-')) negative = number[i++] == '-';
+        if (i < number.size() && (number[i] == '+' || number[i] == '-'))
+            negative = number[i++] == '-';
         while (i < number.size() && IsDigit(number[i])) {
             if (exponent < 100000000) exponent = exponent * 10 + (number[i] - '0');
             ++i;
         }
         if (negative) exponent = -exponent;
     }
-    const long decade = intDigits > 0 ? intDigits - 1 + exponent : exponent - leadingFractionZeros - 1;
+    const long decade =
+        intDigits > 0 ? intDigits - 1 + exponent : exponent - leadingFractionZeros - 1;
     return decade > 0;
 }
 
@@ -144,8 +166,8 @@ bool CUnitField::ParseText(std::string_view source, double& result) {
 
     // Only plain decimal numbers count: no hexadecimal, no "inf" or "nan".
     const bool startsNumber =
-        i < source.size() &&
-        (IsDigit(source[i]) || (source[i] == '.' && i + 1 < source.size() && IsDigit(source[i + 1])));
+        i < source.size() && (IsDigit(source[i]) || (source[i] == '.' && i + 1 < source.size() &&
+                                                     IsDigit(source[i + 1])));
     if (!startsNumber) return false;
 
     const char* first = source.data() + i;
@@ -181,7 +203,9 @@ void CUnitField::DisplayPlain(double x) {
     SetEditText(PlainText(x, unit, showUnit != 0));
 }
 
-void CUnitField::Display(double x) { SetEditText(EngineeringText(x, unit, showUnit != 0)); }
+void CUnitField::Display(double x) {
+    SetEditText(EngineeringText(x, unit, showUnit != 0));
+}
 
 double CUnitField::Parse() {
     text = parent != nullptr ? parent->GetDlgItemText(controlId) : std::string();

@@ -12,7 +12,9 @@ namespace {
 constexpr int kMaxWidth = 12;
 using Digits = std::array<int, kMaxWidth>;
 
-bool UsableWidth(int width) { return width >= 1 && width <= kMaxWidth; }
+bool UsableWidth(int width) {
+    return width >= 1 && width <= kMaxWidth;
+}
 
 // Number of bytes covered by whole entries.
 std::size_t WholeEntryBytes(std::span<unsigned char> trace, int width) {

@@ -31,7 +31,8 @@ bool CSelectTraceNameDlg::OnInitDialog() {
 }
 
 void CSelectTraceNameDlg::OnOK() {
-    if (auto* list = GetDlgItemAs<CComboBox>(IDC_SELECT_LIST); list != nullptr && list->GetCurSel() >= 0) {
+    if (auto* list = GetDlgItemAs<CComboBox>(IDC_SELECT_LIST);
+        list != nullptr && list->GetCurSel() >= 0) {
         m_strSelected = list->GetLBText(list->GetCurSel());
     }
     EndDialog(IDOK);

@@ -37,7 +37,9 @@ void AppendLatin1(std::string& out, unsigned char code) {
 
 }  // namespace
 
-int RowBytes(int width) { return std::clamp(width, 1, 4); }
+int RowBytes(int width) {
+    return std::clamp(width, 1, 4);
+}
 
 int TraceIndexLimit(int width, int size) {
     if (width < 1) return 0;

@@ -227,7 +227,7 @@ bool ReadHexTraceFile(const std::string& path, std::span<unsigned char> trace) {
     unsigned char chunk[4096];
     int pending = 0;  // digits waiting for their pair
     int value = 0;
-    std::size_t next = 0;  // next trace byte
+    std::size_t next = 0;        // next trace byte
     std::size_t sinceDigit = 0;  // bytes read since the last digit
     while (next < trace.size() && sinceDigit < kHexReadWithoutDigitLimit) {
         const std::size_t got = ReadSome(file.Get(), chunk, sizeof chunk);

@@ -38,8 +38,12 @@ std::string DigitsOf(const std::string& text, std::size_t limit) {
     return digits;
 }
 
-bool AltHeld() { return AfxGetApp() != nullptr && AfxGetApp()->Keyboard().IsDown(VK_MENU); }
-bool KeyHeld(UINT vk) { return AfxGetApp() != nullptr && AfxGetApp()->Keyboard().IsDown(vk); }
+bool AltHeld() {
+    return AfxGetApp() != nullptr && AfxGetApp()->Keyboard().IsDown(VK_MENU);
+}
+bool KeyHeld(UINT vk) {
+    return AfxGetApp() != nullptr && AfxGetApp()->Keyboard().IsDown(vk);
+}
 
 // Sets a flag for its lifetime.
 class CFlagGuard {
@@ -59,11 +63,19 @@ CTracePanelDlg::CTracePanelDlg(CTraceObj* owner) : CPanelDlg(owner, IDD_TRACE_PA
 
 CTracePanelDlg::~CTracePanelDlg() = default;
 
-CInstrument& CTracePanelDlg::Instrument() const { return GetInstrument(); }
+CInstrument& CTracePanelDlg::Instrument() const {
+    return GetInstrument();
+}
 
-CComboBox& CTracePanelDlg::PortList() const { return Control<CComboBox>(IDC_TRACE_PORT); }
-CScrollBar& CTracePanelDlg::FillBar() const { return Control<CScrollBar>(IDC_TRACE_FILL_SPIN); }
-CScrollBar& CTracePanelDlg::IndexBar() const { return Control<CScrollBar>(IDC_TRACE_INDEX_SPIN); }
+CComboBox& CTracePanelDlg::PortList() const {
+    return Control<CComboBox>(IDC_TRACE_PORT);
+}
+CScrollBar& CTracePanelDlg::FillBar() const {
+    return Control<CScrollBar>(IDC_TRACE_FILL_SPIN);
+}
+CScrollBar& CTracePanelDlg::IndexBar() const {
+    return Control<CScrollBar>(IDC_TRACE_INDEX_SPIN);
+}
 
 int CTracePanelDlg::EntryWidth() const {
     const CInstrument& inst = Instrument();
@@ -72,7 +84,9 @@ int CTracePanelDlg::EntryWidth() const {
     return w >= 1 && w <= 12 ? w : 1;
 }
 
-int CTracePanelDlg::TraceSize() const { return Instrument().GetTraceSize(0); }
+int CTracePanelDlg::TraceSize() const {
+    return Instrument().GetTraceSize(0);
+}
 
 std::span<unsigned char> CTracePanelDlg::TraceBytes() const {
     CTraceBuffer& buffer = Instrument().TraceData();
@@ -202,7 +216,9 @@ void CTracePanelDlg::OnPaint(CDC& dc) {
 
 // ---- Show operations --------------------------------------------------------------------
 
-void CTracePanelDlg::ShowTraceName() { SetDlgItemText(IDC_TRACE_NAME, Instrument().traceName); }
+void CTracePanelDlg::ShowTraceName() {
+    SetDlgItemText(IDC_TRACE_NAME, Instrument().traceName);
+}
 
 void CTracePanelDlg::ShowTraceSize() {
     const int size = TraceSize();
@@ -239,19 +255,34 @@ void CTracePanelDlg::OnOK() {
     CWnd* focus = GetFocus();
     if (focus == nullptr || !IsChild(focus)) return;
     switch (focus->GetDlgCtrlID()) {
-        case IDC_TRACE_NAME: CommitTraceName(); break;
-        case IDC_TRACE_SIZE: CommitTraceSize(); break;
-        case IDC_TRACE_FILL: CommitTraceFill(); break;
-        case IDC_TRACE_INDEX: CommitIndex(); break;
-        case IDC_ROW1_HEX: CommitRow(0); break;
-        case IDC_ROW2_HEX: CommitRow(1); break;
-        case IDC_ROW3_HEX: CommitRow(2); break;
+        case IDC_TRACE_NAME:
+            CommitTraceName();
+            break;
+        case IDC_TRACE_SIZE:
+            CommitTraceSize();
+            break;
+        case IDC_TRACE_FILL:
+            CommitTraceFill();
+            break;
+        case IDC_TRACE_INDEX:
+            CommitIndex();
+            break;
+        case IDC_ROW1_HEX:
+            CommitRow(0);
+            break;
+        case IDC_ROW2_HEX:
+            CommitRow(1);
+            break;
+        case IDC_ROW3_HEX:
+            CommitRow(2);
+            break;
         case IDC_FILE_TYPE:
             // The type Write and Read use follows the look, as a click does.
             m_fileType->ToggleFromKeyboard();
             OnTypeButton();
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -281,14 +312,29 @@ void CTracePanelDlg::CommitTraceFill() {
 
 void CTracePanelDlg::RevertField(int id) {
     switch (id) {
-        case IDC_TRACE_NAME: ShowTraceName(); break;
-        case IDC_TRACE_SIZE: ShowTraceSize(); break;
-        case IDC_TRACE_FILL: ShowTraceFill(); break;
-        case IDC_TRACE_INDEX: ShowIndex(); break;
-        case IDC_ROW1_HEX: ShowRow(0); break;
-        case IDC_ROW2_HEX: ShowRow(1); break;
-        case IDC_ROW3_HEX: ShowRow(2); break;
-        default: return;
+        case IDC_TRACE_NAME:
+            ShowTraceName();
+            break;
+        case IDC_TRACE_SIZE:
+            ShowTraceSize();
+            break;
+        case IDC_TRACE_FILL:
+            ShowTraceFill();
+            break;
+        case IDC_TRACE_INDEX:
+            ShowIndex();
+            break;
+        case IDC_ROW1_HEX:
+            ShowRow(0);
+            break;
+        case IDC_ROW2_HEX:
+            ShowRow(1);
+            break;
+        case IDC_ROW3_HEX:
+            ShowRow(2);
+            break;
+        default:
+            return;
     }
     FocusTitle();
 }

@@ -76,7 +76,7 @@ bool Bit(std::span<const unsigned char> trace, int width, long entry, int lane) 
 // thousands of runs, and filling spans of an image costs a fraction of what the same runs cost
 // as cairo paths. The image starts black, the lanes' ground.
 class CLaneCanvas {
-  public:
+public:
     CLaneCanvas(int width, int height)
         : m_width(std::max(width, 1)),
           m_height(std::max(height, 1)),
@@ -114,7 +114,7 @@ class CLaneCanvas {
         cairo_restore(cr);
     }
 
-  private:
+private:
     int m_width;
     int m_height;
     cairo_surface_t* m_surface;

@@ -20,7 +20,7 @@
 class CTraceViewWnd : public CWnd {
     DECLARE_DYNAMIC(CTraceViewWnd, CWnd)
 
-  public:
+public:
     // Logical size at creation.
     static constexpr int kInitialWidth = 640;
     static constexpr int kInitialHeight = 420;
@@ -61,7 +61,7 @@ class CTraceViewWnd : public CWnd {
     void ExportTrace(trace_exchange::Format format);
     void ImportTrace(trace_exchange::Format format);
 
-  protected:
+protected:
     void OnPaint(CDC& dc) override;
     bool OnEraseBkgnd(CDC& dc) override;
     void OnLButtonDown(UINT flags, CPoint point) override;
@@ -75,7 +75,7 @@ class CTraceViewWnd : public CWnd {
     void OnCancelMode() override;
     void OnIdle() override;
 
-  private:
+private:
     // The current port's entry width and the trace bytes, read from the instrument.
     static int TraceWidth();
     static std::span<unsigned char> TraceBytes();

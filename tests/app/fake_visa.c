@@ -1,7 +1,9 @@
 /* A VISA library that exports the entry points the program binds and finds nothing: every
  * call reports an error. Used to start the program "with a VISA library". */
-#define FAKE_ENTRY(name) \
-    int name(void) { return -1073807360; } /* VI_ERROR_SYSTEM_ERROR */
+#define FAKE_ENTRY(name)    \
+    int name(void) {        \
+        return -1073807360; \
+    } /* VI_ERROR_SYSTEM_ERROR */
 
 FAKE_ENTRY(viOpenDefaultRM)
 FAKE_ENTRY(viFindRsrc)

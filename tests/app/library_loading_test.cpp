@@ -86,7 +86,8 @@ TEST(StartUp, VisaLibraryLackingAnEntryPointCountsAsMissing) {
 
 TEST(StartUp, FifoNamedAsALibraryCountsAsMissingInsteadOfBlocking) {
     // dlopen() used to wait for ever for a writer on the FIFO.
-    const std::string fifo = testing::TempDir() + "library_fifo_" + std::to_string(getpid()) + ".so";
+    const std::string fifo =
+        testing::TempDir() + "library_fifo_" + std::to_string(getpid()) + ".so";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     CSharedLibrary library;
     EXPECT_FALSE(library.Load(fifo));

@@ -60,11 +60,15 @@ protected:
     }
 
     SRun Live(const std::string& lines) {
-        return RunScenario("env SFP_VISA_LIBRARY=${BIN}/libsfpvisa.so\n"
-                           "env SFP_DRIVER_LIBRARY=${BIN}/libtqt5150.so\n"
-                           "env SFP_BUS_CONFIG=" + m_bus + "\n"
-                           "start\n" + lines,
-                           m_bin);
+        return RunScenario(
+            "env SFP_VISA_LIBRARY=${BIN}/libsfpvisa.so\n"
+            "env SFP_DRIVER_LIBRARY=${BIN}/libtqt5150.so\n"
+            "env SFP_BUS_CONFIG=" +
+                m_bus +
+                "\n"
+                "start\n" +
+                lines,
+            m_bin);
     }
 
     std::string m_bin;
@@ -181,14 +185,39 @@ TEST(ScenarioRunner, UnknownCommandsAndControlsFail) {
 // Every command and expectation one word short of its shortest form says its usage (and does
 // not read past the line).
 TEST(ScenarioRunner, LinesShortOfWordsSayTheirUsage) {
-    for (const char* line :
-         {"env", "desktop 1", "menu System", "answer", "snapshot", "clear", "module", "click",
-          "dblclick", "rclick", "focus", "key", "type 1062", "select 1062", "scroll 1062", "expect",
-          "expect message", "expect beeps", "expect help-requests", "expect running",
-          "expect file x hex", "expect no-file", "expect scpi", "expect dialog-text",
-          "expect trace-view 0", "expect window 1", "expect panel", "expect visible 1063",
-          "expect focus", "expect text 1063", "expect state 1063", "expect entries",
-          "expect selected 1063"}) {
+    for (const char* line : {"env",
+                             "desktop 1",
+                             "menu System",
+                             "answer",
+                             "snapshot",
+                             "clear",
+                             "module",
+                             "click",
+                             "dblclick",
+                             "rclick",
+                             "focus",
+                             "key",
+                             "type 1062",
+                             "select 1062",
+                             "scroll 1062",
+                             "expect",
+                             "expect message",
+                             "expect beeps",
+                             "expect help-requests",
+                             "expect running",
+                             "expect file x hex",
+                             "expect no-file",
+                             "expect scpi",
+                             "expect dialog-text",
+                             "expect trace-view 0",
+                             "expect window 1",
+                             "expect panel",
+                             "expect visible 1063",
+                             "expect focus",
+                             "expect text 1063",
+                             "expect state 1063",
+                             "expect entries",
+                             "expect selected 1063"}) {
         const SRun run = RunScenario(std::string(kStart) + line + "\n");
         EXPECT_NE(run.log.find("test.scn:4: usage: "), std::string::npos) << line << run.log;
     }
@@ -197,7 +226,8 @@ TEST(ScenarioRunner, LinesShortOfWordsSayTheirUsage) {
 }
 
 TEST(ScenarioRunner, ComparesFileBytes) {
-    const std::string path = testing::TempDir() + "sfp_scenario_bytes_" + std::to_string(getpid()) + ".bin";
+    const std::string path =
+        testing::TempDir() + "sfp_scenario_bytes_" + std::to_string(getpid()) + ".bin";
     {
         std::ofstream out(path, std::ios::binary);
         out << std::string("\x00\x7F\x80", 3);
@@ -239,7 +269,8 @@ TEST(ScenarioRunner, ModuleDialogTextAndNoFileLinesFailPlainly) {
                              "module fault delay 70000\n", "module fault noreply 1 2\n",
                              "module input 12 5\n", "module input 0 256\n", "module flag 0 2\n",
                              "module selftest x\n", "module trace-size 0\n"})
-        EXPECT_NE(RunScenario(std::string(kStart) + line).log.find("4: usage: module "), std::string::npos)
+        EXPECT_NE(RunScenario(std::string(kStart) + line).log.find("4: usage: module "),
+                  std::string::npos)
             << line;
     EXPECT_EQ(RunScenario(std::string(kStart) + "module fault none\n").log,
               "test.scn:4: module: the instrument is not live, so no module receives commands\n");
@@ -251,8 +282,10 @@ TEST(ScenarioRunner, ModuleDialogTextAndNoFileLinesFailPlainly) {
                                    "expect dialog-text \"VERSION: A.02.02\"\n"
                                    "expect dialog-text \"OK\"\n"
                                    "answer ok\n");
-    EXPECT_NE(about.log.find("7: expect dialog-text: expected \"OK\", got \"About Corvant T5150 Digital I/O\", "),
-              std::string::npos)
+    EXPECT_NE(
+        about.log.find(
+            "7: expect dialog-text: expected \"OK\", got \"About Corvant T5150 Digital I/O\", "),
+        std::string::npos)
         << about.log;
     const std::string path = testing::TempDir() + "sfp_scenario_nofile_" + std::to_string(getpid());
     EXPECT_TRUE(RunScenario(std::string(kStart) + "expect no-file " + path + "\n").ok);
@@ -297,20 +330,22 @@ TEST(ModuleCommandLog, ModuleOverTcpIsNotReachable) {
 }
 
 TEST_F(ScenarioScpi, CommandsAreTakenOldestFirstFromStartUp) {
-    const SRun run = Live("expect scpi \"*RST\"\n"
-                          "expect scpi none\n"
-                          "click 1064\n"
-                          "click 1066\n"
-                          "expect scpi \"DIG:DATA0:BYTE:POL NEG\" \"DIG:CONT0:POL NEG\"\n"
-                          "expect scpi none\n");
+    const SRun run = Live(
+        "expect scpi \"*RST\"\n"
+        "expect scpi none\n"
+        "click 1064\n"
+        "click 1066\n"
+        "expect scpi \"DIG:DATA0:BYTE:POL NEG\" \"DIG:CONT0:POL NEG\"\n"
+        "expect scpi none\n");
     EXPECT_TRUE(run.ok) << run.log;
     EXPECT_EQ(run.log, "");
 }
 
 TEST_F(ScenarioScpi, MismatchNamesLineExpectedAndActual) {
-    const SRun run = Live("clear scpi\n"
-                          "click 1067\n"
-                          "expect scpi \"DIG:CONT0 0\"\n");
+    const SRun run = Live(
+        "clear scpi\n"
+        "click 1067\n"
+        "expect scpi \"DIG:CONT0 0\"\n");
     EXPECT_FALSE(run.ok);
     EXPECT_EQ(run.log, "test.scn:7: expect scpi: expected \"DIG:CONT0 0\", got \"DIG:CONT0 1\"\n");
 
@@ -320,12 +355,13 @@ TEST_F(ScenarioScpi, MismatchNamesLineExpectedAndActual) {
 }
 
 TEST_F(ScenarioScpi, NoneListsWhatWasSentWithQuotesEscaped) {
-    const SRun run = Live("menu Panels \"Trace Panel\"\n"
-                          "clear scpi\n"
-                          "type 1076 \"alpha\"\n"
-                          "key enter\n"
-                          "click 1083\n"
-                          "expect scpi none\n");
+    const SRun run = Live(
+        "menu Panels \"Trace Panel\"\n"
+        "clear scpi\n"
+        "type 1076 \"alpha\"\n"
+        "key enter\n"
+        "click 1083\n"
+        "expect scpi none\n");
     EXPECT_FALSE(run.ok);
     EXPECT_NE(run.log.find("test.scn:10: expect scpi none: expected no command, got "),
               std::string::npos)
@@ -335,13 +371,14 @@ TEST_F(ScenarioScpi, NoneListsWhatWasSentWithQuotesEscaped) {
 }
 
 TEST_F(ScenarioScpi, ClearSkipsWhatIsUnreadAndLaterCommandsStillCount) {
-    const SRun run = Live("click 1064\n"
-                          "clear scpi\n"
-                          "expect scpi none\n"
-                          "click 1068\n"
-                          "expect scpi \"MEAS:DIG:FLAG0?\"\n"
-                          "menu System Exit\n"
-                          "expect running no\n"
-                          "expect scpi none\n");
+    const SRun run = Live(
+        "click 1064\n"
+        "clear scpi\n"
+        "expect scpi none\n"
+        "click 1068\n"
+        "expect scpi \"MEAS:DIG:FLAG0?\"\n"
+        "menu System Exit\n"
+        "expect running no\n"
+        "expect scpi none\n");
     EXPECT_TRUE(run.ok) << run.log;
 }

@@ -83,7 +83,8 @@ TEST_F(StatusPanelFailure, TimeOutIsShownOnceByTheInstrument) {
 TEST_F(StatusPanelFailure, BusyInstrumentGivesMessage29) {
     instrument->queryFailures = {kStatusBusy};
     ASSERT_TRUE(f.presenter->ClickControl(IDC_READ_ERROR_QUEUE));
-    EXPECT_EQ(f.Messages(), std::vector<std::string>{"The SFP is already busy doing Instrument IO."});
+    EXPECT_EQ(f.Messages(),
+              std::vector<std::string>{"The SFP is already busy doing Instrument IO."});
     ExpectFirstEntryStillShown();
 }
 

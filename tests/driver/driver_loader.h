@@ -8,25 +8,23 @@
 
 class DriverLoader {
 public:
-    explicit DriverLoader(const char* path = TQT5150_LIBRARY_PATH)
-    {
+    explicit DriverLoader(const char* path = TQT5150_LIBRARY_PATH) {
         m_handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
         if (m_handle == nullptr) {
             ADD_FAILURE() << "cannot load " << path << ": " << dlerror();
             return;
         }
-#define TQT5150_BIND(ret, name, params, member)                                      \
-    name = reinterpret_cast<tqt5150_##name##_t>(dlsym(m_handle, "tqt5150_" #name));  \
-    if (name == nullptr) {                                                           \
-        ADD_FAILURE() << "missing entry point tqt5150_" #name;                       \
-    } else {                                                                         \
-        ++bound;                                                                     \
+#define TQT5150_BIND(ret, name, params, member)                                     \
+    name = reinterpret_cast<tqt5150_##name##_t>(dlsym(m_handle, "tqt5150_" #name)); \
+    if (name == nullptr) {                                                          \
+        ADD_FAILURE() << "missing entry point tqt5150_" #name;                      \
+    } else {                                                                        \
+        ++bound;                                                                    \
     }
         TQT5150_ENTRY_POINTS(TQT5150_BIND)
 #undef TQT5150_BIND
     }
-    ~DriverLoader()
-    {
+    ~DriverLoader() {
         if (m_handle != nullptr) {
             dlclose(m_handle);
         }

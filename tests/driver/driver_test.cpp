@@ -16,8 +16,7 @@ namespace {
 
 class Driver : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         setenv("SFP_VISA_LIBRARY", SFPVISA_LIBRARY_PATH, 1);
         ASSERT_EQ(m_driver.bound, 43);
         ASSERT_EQ(m_visa.OpenDefaultRM(&m_rm), VI_SUCCESS);
@@ -30,21 +29,18 @@ protected:
         m_driver.errorQueryDetect(m_vi, VI_TRUE);
         m_module->ClearRecordedCommands();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         if (m_vi != VI_NULL) {
             m_driver.close(m_vi);
         }
         m_visa.Close(m_rm);
     }
-    std::vector<std::string> Sent()
-    {
+    std::vector<std::string> Sent() {
         auto commands = m_module->RecordedCommands();
         m_module->ClearRecordedCommands();
         return commands;
     }
-    void QueueError()
-    {
+    void QueueError() {
         sim::Faults faults;
         faults.queuedError = -222;
         m_module->SetFaults(faults);
@@ -61,8 +57,7 @@ protected:
 
 using Commands = std::vector<std::string>;
 
-TEST_F(Driver, InitResetsOnlyWhenAsked)
-{
+TEST_F(Driver, InitResetsOnlyWhenAsked) {
     ViSession second = VI_NULL;
     ASSERT_EQ(m_driver.init("VXI0::40::INSTR", VI_TRUE, VI_TRUE, &second), VI_SUCCESS);
     EXPECT_EQ(Sent(), (Commands{"*IDN?", "*RST"}));
@@ -70,8 +65,7 @@ TEST_F(Driver, InitResetsOnlyWhenAsked)
     EXPECT_EQ(m_driver.close(second), VI_ERROR_INV_OBJECT);
 }
 
-TEST_F(Driver, InitFailsCleanlyOnAMissingResourceOrLibrary)
-{
+TEST_F(Driver, InitFailsCleanlyOnAMissingResourceOrLibrary) {
     ViSession other = 77;
     EXPECT_LT(m_driver.init("VXI0::99::INSTR", VI_FALSE, VI_FALSE, &other), VI_SUCCESS);
     EXPECT_EQ(other, VI_NULL);
@@ -79,12 +73,12 @@ TEST_F(Driver, InitFailsCleanlyOnAMissingResourceOrLibrary)
     EXPECT_TRUE(Sent().empty());
 }
 
-TEST_F(Driver, ValuesFollowTheCommandAfterOneBlank)
-{
+TEST_F(Driver, ValuesFollowTheCommandAfterOneBlank) {
     EXPECT_EQ(m_driver.cmdInt(m_vi, "DIG:DATA0:BYTE:BIT3", 1), VI_SUCCESS);
     EXPECT_EQ(m_driver.cmdInt(m_vi, "DIG:CONT2 ", 1), VI_SUCCESS);
     EXPECT_EQ(m_driver.cmd(m_vi, "DIG:FLAG4:POL NEG"), VI_SUCCESS);
-    EXPECT_EQ(Sent(), (Commands{"DIG:DATA0:BYTE:BIT3 1;*STB?", "DIG:CONT2 1;*STB?", "DIG:FLAG4:POL NEG;*STB?"}));
+    EXPECT_EQ(Sent(), (Commands{"DIG:DATA0:BYTE:BIT3 1;*STB?", "DIG:CONT2 1;*STB?",
+                                "DIG:FLAG4:POL NEG;*STB?"}));
     ViInt16 value = -1;
     EXPECT_EQ(m_driver.cmdInt16_Q(m_vi, "DIG:DATA0:BYTE:BIT3?", &value), VI_SUCCESS);
     EXPECT_EQ(value, 1);
@@ -95,8 +89,7 @@ TEST_F(Driver, ValuesFollowTheCommandAfterOneBlank)
     EXPECT_STREQ(reply, "NEG");
 }
 
-TEST_F(Driver, WithoutErrorDetectionNothingIsAdded)
-{
+TEST_F(Driver, WithoutErrorDetectionNothingIsAdded) {
     m_driver.errorQueryDetect(m_vi, VI_FALSE);
     EXPECT_EQ(m_driver.cmd(m_vi, "DIG:CONT0 1"), VI_SUCCESS);
     ViInt16 value = 0;
@@ -104,8 +97,7 @@ TEST_F(Driver, WithoutErrorDetectionNothingIsAdded)
     EXPECT_EQ(Sent(), (Commands{"DIG:CONT0 1", "DIG:CONT0?"}));
 }
 
-TEST_F(Driver, QueuedModuleErrorsAreDetectedAndLeftForTheErrorQuery)
-{
+TEST_F(Driver, QueuedModuleErrorsAreDetectedAndLeftForTheErrorQuery) {
     EXPECT_EQ(m_driver.cmd(m_vi, "DIG:BOGUS 1"), TQT5150_ERROR_INSTR_QUEUE);
     ViInt16 value = 0;
     // The failed query gives no reply, only the status byte: still the queued-errors status.
@@ -125,8 +117,7 @@ TEST_F(Driver, QueuedModuleErrorsAreDetectedAndLeftForTheErrorQuery)
     EXPECT_EQ(m_driver.cmd(m_vi, "DIG:CONT0 0"), VI_SUCCESS);
 }
 
-TEST_F(Driver, DeviceClearKeepsTheErrorQueue)
-{
+TEST_F(Driver, DeviceClearKeepsTheErrorQueue) {
     QueueError();  // queued once the next message has been executed
     EXPECT_EQ(m_driver.cmd(m_vi, "*OPC"), VI_SUCCESS);
     EXPECT_EQ(m_driver.dcl(m_vi), VI_SUCCESS);
@@ -137,16 +128,16 @@ TEST_F(Driver, DeviceClearKeepsTheErrorQueue)
     EXPECT_EQ(code, -222);
 }
 
-TEST_F(Driver, PortDataForEveryWidth)
-{
+TEST_F(Driver, PortDataForEveryWidth) {
     EXPECT_EQ(m_driver.sourByte(m_vi, 3, 200), VI_SUCCESS);
     EXPECT_EQ(m_driver.sourWord(m_vi, 2, static_cast<ViInt16>(0xABCD)), VI_SUCCESS);
     EXPECT_EQ(m_driver.sourLword(m_vi, 4, static_cast<ViInt32>(0x89ABCDEFu)), VI_SUCCESS);
     EXPECT_EQ(m_driver.sourLw64(m_vi, 0, 0x01020304, 0x05060708), VI_SUCCESS);
     EXPECT_EQ(m_driver.sourLw96(m_vi, 0, 1, 2, -3), VI_SUCCESS);
-    EXPECT_EQ(Sent(), (Commands{"DIG:DATA3:BYTE 200;*STB?", "DIG:DATA2:WORD -21555;*STB?",
-                                "DIG:DATA4:LWOR -1985229329;*STB?", "DIG:DATA0:LW64 16909060,84281096;*STB?",
-                                "DIG:DATA0:LW96 1,2,-3;*STB?"}));
+    EXPECT_EQ(Sent(),
+              (Commands{"DIG:DATA3:BYTE 200;*STB?", "DIG:DATA2:WORD -21555;*STB?",
+                        "DIG:DATA4:LWOR -1985229329;*STB?",
+                        "DIG:DATA0:LW64 16909060,84281096;*STB?", "DIG:DATA0:LW96 1,2,-3;*STB?"}));
     ViInt32 word = 0;
     EXPECT_EQ(m_driver.cmdInt32_Q(m_vi, "DIG:DATA8:LWOR:MON?", &word), VI_SUCCESS);
     EXPECT_EQ(word, -3);
@@ -164,13 +155,13 @@ TEST_F(Driver, PortDataForEveryWidth)
     EXPECT_EQ(m_driver.measLword_Q(m_vi, 8, &a), VI_SUCCESS);
     EXPECT_EQ(m_driver.measLw64_Q(m_vi, 0, &a, &b), VI_SUCCESS);
     EXPECT_EQ(m_driver.measLw96_Q(m_vi, 0, &a, &b, &c), VI_SUCCESS);
-    EXPECT_EQ(Sent(), (Commands{"DIG:DATA8:LWOR:MON?;*STB?", "MEAS:DIG:DATA5:BYTE?;*STB?", "DIG:DATA5:BYTE:MON?;*STB?",
-                                "MEAS:DIG:DATA6:WORD?;*STB?", "MEAS:DIG:DATA8:LWOR?;*STB?", "MEAS:DIG:DATA0:LW64?;*STB?",
+    EXPECT_EQ(Sent(), (Commands{"DIG:DATA8:LWOR:MON?;*STB?", "MEAS:DIG:DATA5:BYTE?;*STB?",
+                                "DIG:DATA5:BYTE:MON?;*STB?", "MEAS:DIG:DATA6:WORD?;*STB?",
+                                "MEAS:DIG:DATA8:LWOR?;*STB?", "MEAS:DIG:DATA0:LW64?;*STB?",
                                 "MEAS:DIG:DATA0:LW96?;*STB?"}));
 }
 
-TEST_F(Driver, RealsAreWrittenInTheCLocale)
-{
+TEST_F(Driver, RealsAreWrittenInTheCLocale) {
     // A decimal comma in the process locale must not reach the module.
     const bool haveCommaLocale = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr ||
                                  std::setlocale(LC_ALL, "fr_FR.UTF-8") != nullptr;
@@ -179,30 +170,28 @@ TEST_F(Driver, RealsAreWrittenInTheCLocale)
     EXPECT_EQ(m_driver.cmdReal64_Q(m_vi, "DIG:DATA0:BYTE:HAND:DEL?", &delay), VI_SUCCESS);
     std::setlocale(LC_ALL, "C");
     EXPECT_DOUBLE_EQ(delay, 1.5e-4);
-    EXPECT_EQ(Sent(), (Commands{"DIG:DATA0:BYTE:HAND:DEL 0.00015;*STB?", "DIG:DATA0:BYTE:HAND:DEL?;*STB?"}));
+    EXPECT_EQ(Sent(), (Commands{"DIG:DATA0:BYTE:HAND:DEL 0.00015;*STB?",
+                                "DIG:DATA0:BYTE:HAND:DEL?;*STB?"}));
     EXPECT_EQ(m_driver.cmdReal(m_vi, "DIG:DATA0:BYTE:HAND:DEL ", 0.0 / 0.0), VI_ERROR_PARAMETER3);
     if (!haveCommaLocale) {
         GTEST_LOG_(INFO) << "no decimal-comma locale installed; checked in the C locale only";
     }
 }
 
-TEST_F(Driver, StringRepliesFitTheCallersBuffer)
-{
+TEST_F(Driver, StringRepliesFitTheCallersBuffer) {
     char reply[4];
     EXPECT_EQ(m_driver.cmdString_Q(m_vi, "DIG:DATA0:BYTE:HAND?", sizeof reply, reply), VI_SUCCESS);
     EXPECT_STREQ(reply, "NON");
     EXPECT_EQ(m_driver.cmdString_Q(m_vi, "DIG:DATA0:BYTE:HAND?", 0, reply), VI_ERROR_PARAMETER3);
 }
 
-TEST_F(Driver, CommandsHoldingALineFeedAreRefused)
-{
+TEST_F(Driver, CommandsHoldingALineFeedAreRefused) {
     EXPECT_EQ(m_driver.cmd(m_vi, "DIG:CONT0 1\nTRAC:DEL:ALL"), VI_ERROR_PARAMETER2);
     EXPECT_EQ(m_driver.cmd(m_vi, nullptr), VI_ERROR_PARAMETER2);
     EXPECT_TRUE(Sent().empty());
 }
 
-TEST_F(Driver, TraceLifeCycle)
-{
+TEST_F(Driver, TraceLifeCycle) {
     EXPECT_EQ(m_driver.traceDef(m_vi, "RAMP1", 4, 7), VI_SUCCESS);
     ViInt32 size = 0;
     EXPECT_EQ(m_driver.traceDef_Q(m_vi, "RAMP1", &size), VI_SUCCESS);
@@ -218,17 +207,17 @@ TEST_F(Driver, TraceLifeCycle)
     EXPECT_EQ(m_driver.traceData(m_vi, "RAMP1", 4, tricky.data()), VI_SUCCESS);
     EXPECT_EQ(m_driver.traceData_Q(m_vi, "RAMP1", 4, bytes.data()), VI_SUCCESS);
     EXPECT_EQ(bytes, tricky);
-    EXPECT_EQ(Sent(), (Commands{"TRAC:DEF \"RAMP1\",4,7;*STB?", "TRAC:DEF? \"RAMP1\";*STB?", "TRAC:CAT?;*STB?",
-                                "TRAC:DATA? \"RAMP1\";*STB?", "TRAC:DATA \"RAMP1\",#14[4 bytes];*STB?",
-                                "TRAC:DATA? \"RAMP1\";*STB?"}));
+    EXPECT_EQ(Sent(),
+              (Commands{"TRAC:DEF \"RAMP1\",4,7;*STB?", "TRAC:DEF? \"RAMP1\";*STB?",
+                        "TRAC:CAT?;*STB?", "TRAC:DATA? \"RAMP1\";*STB?",
+                        "TRAC:DATA \"RAMP1\",#14[4 bytes];*STB?", "TRAC:DATA? \"RAMP1\";*STB?"}));
     EXPECT_EQ(m_driver.traceDel(m_vi, "RAMP1"), VI_SUCCESS);
     EXPECT_EQ(m_driver.traceCat_Q(m_vi, catalog), VI_SUCCESS);
     EXPECT_STREQ(catalog, "");
     EXPECT_EQ(m_driver.traceDef_Q(m_vi, "RAMP1", &size), TQT5150_ERROR_INSTR_QUEUE);
 }
 
-TEST_F(Driver, FetchedTraceOfAnotherSizeLeavesTheBufferAlone)
-{
+TEST_F(Driver, FetchedTraceOfAnotherSizeLeavesTheBufferAlone) {
     ASSERT_EQ(m_driver.traceDef(m_vi, "T", 4, 9), VI_SUCCESS);
     std::array<ViByte, 3> small{1, 2, 3};
     EXPECT_EQ(m_driver.traceData_Q(m_vi, "T", 3, small.data()), VI_ERROR_INV_RESPONSE);
@@ -237,8 +226,7 @@ TEST_F(Driver, FetchedTraceOfAnotherSizeLeavesTheBufferAlone)
     EXPECT_EQ(m_driver.traceData(m_vi, "T", 3, small.data()), TQT5150_ERROR_INSTR_QUEUE);
 }
 
-TEST_F(Driver, FullSizeTraceRoundTrip)
-{
+TEST_F(Driver, FullSizeTraceRoundTrip) {
     ASSERT_EQ(m_driver.traceDef(m_vi, "BIG", TQT5150_MAX_TRACE_SIZE, 0), VI_SUCCESS);
     std::vector<ViByte> out(TQT5150_MAX_TRACE_SIZE);
     for (std::size_t i = 0; i < out.size(); ++i) {
@@ -250,8 +238,7 @@ TEST_F(Driver, FullSizeTraceRoundTrip)
     EXPECT_EQ(in, out);
 }
 
-TEST_F(Driver, TraceNamesThatWouldBreakTheSyntaxAreNeverSent)
-{
+TEST_F(Driver, TraceNamesThatWouldBreakTheSyntaxAreNeverSent) {
     ViInt32 size = 0;
     ViByte byte = 0;
     for (const char* name : {"BAD\"NAME", "A\nB", "", "TAB\tX", "\xC4RGER"}) {
@@ -267,8 +254,7 @@ TEST_F(Driver, TraceNamesThatWouldBreakTheSyntaxAreNeverSent)
     EXPECT_TRUE(Sent().empty());
 }
 
-TEST_F(Driver, AMissingOutputOfAWideMeasureIsRefusedByPosition)
-{
+TEST_F(Driver, AMissingOutputOfAWideMeasureIsRefusedByPosition) {
     ViInt32 a = 0;
     ViInt32 b = 0;
     ViInt32 c = 0;
@@ -280,8 +266,7 @@ TEST_F(Driver, AMissingOutputOfAWideMeasureIsRefusedByPosition)
     EXPECT_TRUE(Sent().empty());
 }
 
-TEST_F(Driver, TracesPlayAndRecordByWidth)
-{
+TEST_F(Driver, TracesPlayAndRecordByWidth) {
     ASSERT_EQ(m_driver.traceDef(m_vi, "P", 24, 1), VI_SUCCESS);
     Sent();
     EXPECT_EQ(m_driver.sourByteTrace(m_vi, 3, "P"), VI_SUCCESS);
@@ -294,18 +279,18 @@ TEST_F(Driver, TracesPlayAndRecordByWidth)
     EXPECT_EQ(m_driver.measLwordTrace(m_vi, 4, "P"), VI_SUCCESS);
     EXPECT_EQ(m_driver.measLw64Trace(m_vi, 0, "P"), VI_SUCCESS);
     EXPECT_EQ(m_driver.measLw96Trace(m_vi, 0, "P"), VI_SUCCESS);
-    EXPECT_EQ(Sent(), (Commands{
-                          "DIG:DATA3:BYTE:TRAC \"P\";*STB?", "DIG:DATA2:WORD:TRAC \"P\";*STB?",
-                          "DIG:DATA4:LWOR:TRAC \"P\";*STB?", "DIG:DATA0:LW64:TRAC \"P\";*STB?",
-                          "DIG:DATA0:LW96:TRAC \"P\";*STB?", "SENS:DIG:DATA3:BYTE:TRAC \"P\";*STB?",
-                          "SENS:DIG:DATA2:WORD:TRAC \"P\";*STB?", "SENS:DIG:DATA4:LWOR:TRAC \"P\";*STB?",
-                          "SENS:DIG:DATA0:LW64:TRAC \"P\";*STB?", "SENS:DIG:DATA0:LW96:TRAC \"P\";*STB?"}));
+    EXPECT_EQ(
+        Sent(),
+        (Commands{"DIG:DATA3:BYTE:TRAC \"P\";*STB?", "DIG:DATA2:WORD:TRAC \"P\";*STB?",
+                  "DIG:DATA4:LWOR:TRAC \"P\";*STB?", "DIG:DATA0:LW64:TRAC \"P\";*STB?",
+                  "DIG:DATA0:LW96:TRAC \"P\";*STB?", "SENS:DIG:DATA3:BYTE:TRAC \"P\";*STB?",
+                  "SENS:DIG:DATA2:WORD:TRAC \"P\";*STB?", "SENS:DIG:DATA4:LWOR:TRAC \"P\";*STB?",
+                  "SENS:DIG:DATA0:LW64:TRAC \"P\";*STB?", "SENS:DIG:DATA0:LW96:TRAC \"P\";*STB?"}));
     EXPECT_EQ(m_driver.traceDelAll(m_vi), VI_SUCCESS);
     EXPECT_EQ(Sent(), Commands{"TRAC:DEL:ALL;*STB?"});
 }
 
-TEST_F(Driver, TimeOutIsReportedAndTheNextQueryGetsItsOwnReply)
-{
+TEST_F(Driver, TimeOutIsReportedAndTheNextQueryGetsItsOwnReply) {
     ASSERT_EQ(m_driver.timeOut(m_vi, 50), VI_SUCCESS);
     sim::Faults faults;
     faults.replyDelay = std::chrono::milliseconds(200);
@@ -324,8 +309,7 @@ TEST_F(Driver, TimeOutIsReportedAndTheNextQueryGetsItsOwnReply)
     EXPECT_EQ(m_driver.timeOut(m_vi, -1), VI_ERROR_PARAMETER2);
 }
 
-TEST_F(Driver, SelfTestResetAndStatus)
-{
+TEST_F(Driver, SelfTestResetAndStatus) {
     ViInt16 code = -1;
     char message[TQT5150_TEXT_BUFFER];
     EXPECT_EQ(m_driver.self_test(m_vi, &code, message), VI_SUCCESS);
@@ -343,8 +327,7 @@ TEST_F(Driver, SelfTestResetAndStatus)
     EXPECT_EQ(statusByte & 4, 4);
 }
 
-TEST_F(Driver, UnknownSessionIsRefused)
-{
+TEST_F(Driver, UnknownSessionIsRefused) {
     ViInt16 value = 0;
     EXPECT_EQ(m_driver.cmdInt16_Q(m_vi + 1000, "*OPC?", &value), VI_ERROR_INV_OBJECT);
     EXPECT_EQ(m_driver.dcl(m_vi + 1000), VI_ERROR_INV_OBJECT);

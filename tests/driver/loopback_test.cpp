@@ -13,14 +13,13 @@ namespace {
 
 class Loopback : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_GT(m_server.Port(), 0);
         setenv("SFP_VISA_LIBRARY", SFPVISA_LIBRARY_PATH, 1);
         // One file per test process: ctest runs the tests side by side, each with its own server.
         m_busPath = testing::TempDir() + "loopback_" + std::to_string(getpid()) + ".bus";
-        std::ofstream(m_busPath) << "VXI0::40::INSTR manf=0xF5C model=0x515 slot=5 backend=tcp:" << m_server.Address()
-                               << "\n";
+        std::ofstream(m_busPath) << "VXI0::40::INSTR manf=0xF5C model=0x515 slot=5 backend=tcp:"
+                                 << m_server.Address() << "\n";
         setenv("SFP_BUS_CONFIG", m_busPath.c_str(), 1);
     }
     void TearDown() override { unsetenv("SFP_BUS_CONFIG"); }
@@ -30,8 +29,7 @@ protected:
     std::string m_busPath;
 };
 
-TEST_F(Loopback, BusResourceWithTcpBackend)
-{
+TEST_F(Loopback, BusResourceWithTcpBackend) {
     ViSession vi = VI_NULL;
     ASSERT_EQ(m_driver.init("VXI0::40::INSTR", VI_TRUE, VI_TRUE, &vi), VI_SUCCESS);
     m_driver.errorQueryDetect(vi, VI_TRUE);
@@ -47,10 +45,10 @@ TEST_F(Loopback, BusResourceWithTcpBackend)
     EXPECT_EQ(m_driver.close(vi), VI_SUCCESS);
 }
 
-TEST_F(Loopback, SocketDescriptorTraceAndTimeOut)
-{
+TEST_F(Loopback, SocketDescriptorTraceAndTimeOut) {
     ViSession vi = VI_NULL;
-    const std::string descriptor = "TCPIP::127.0.0.1::" + std::to_string(m_server.Port()) + "::SOCKET";
+    const std::string descriptor =
+        "TCPIP::127.0.0.1::" + std::to_string(m_server.Port()) + "::SOCKET";
     ASSERT_EQ(m_driver.init(descriptor.c_str(), VI_FALSE, VI_FALSE, &vi), VI_SUCCESS);
     m_driver.errorQueryDetect(vi, VI_TRUE);
     ASSERT_EQ(m_driver.traceDef(vi, "NET", 32000, 0), VI_SUCCESS);

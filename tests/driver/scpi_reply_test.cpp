@@ -8,21 +8,22 @@ using namespace tqt5150;
 
 using Units = std::vector<std::string_view>;
 
-TEST(ScpiReply, SplitsUnitsOutsideQuotesAndBlocks)
-{
+TEST(ScpiReply, SplitsUnitsOutsideQuotesAndBlocks) {
     EXPECT_EQ(SplitReplyUnits("200;0\n"), (Units{"200", "0"}));
     EXPECT_EQ(SplitReplyUnits("4\n"), (Units{"4"}));
-    EXPECT_EQ(SplitReplyUnits(";0\n"), (Units{"", "0"}));  // an empty catalogue, then the status byte
+    EXPECT_EQ(SplitReplyUnits(";0\n"),
+              (Units{"", "0"}));  // an empty catalogue, then the status byte
     EXPECT_EQ(SplitReplyUnits("\n"), Units{});
     EXPECT_EQ(SplitReplyUnits("\"A;B\",\"C\";4"), (Units{"\"A;B\",\"C\"", "4"}));
     const std::string block = std::string("#14;\n;x;0");
     EXPECT_EQ(SplitReplyUnits(block), (Units{"#14;\n;x", "0"}));
-    EXPECT_EQ(SplitReplyUnits("#15ab;0"), (Units{"#15ab;0"}));  // a block cut short swallows the rest
-    EXPECT_EQ(SplitReplyUnits("#9123;0"), (Units{"#9123", "0"}));  // no block: its header is incomplete
+    EXPECT_EQ(SplitReplyUnits("#15ab;0"),
+              (Units{"#15ab;0"}));  // a block cut short swallows the rest
+    EXPECT_EQ(SplitReplyUnits("#9123;0"),
+              (Units{"#9123", "0"}));  // no block: its header is incomplete
 }
 
-TEST(ScpiReply, NumbersIgnoreTheLocaleAndAcceptTheModulesForms)
-{
+TEST(ScpiReply, NumbersIgnoreTheLocaleAndAcceptTheModulesForms) {
     EXPECT_EQ(ParseInteger("+7"), 7);
     EXPECT_EQ(ParseInteger(" -21555 "), -21555);
     EXPECT_EQ(ParseInteger("12.0"), 12);
@@ -32,7 +33,8 @@ TEST(ScpiReply, NumbersIgnoreTheLocaleAndAcceptTheModulesForms)
     EXPECT_FALSE(ParseInteger("NEG").has_value());
     EXPECT_DOUBLE_EQ(*ParseReal("1.500000E-04"), 1.5e-4);
     EXPECT_FALSE(ParseReal("1,5").has_value());
-    EXPECT_EQ(ParseIntegerList("16909060,84281096", 2), (std::vector<long long>{16909060, 84281096}));
+    EXPECT_EQ(ParseIntegerList("16909060,84281096", 2),
+              (std::vector<long long>{16909060, 84281096}));
     EXPECT_FALSE(ParseIntegerList("1,2", 3).has_value());
     EXPECT_FALSE(ParseIntegerList("1,,2", 3).has_value());
     EXPECT_EQ(FormatReal(2e-6), "2E-06");
@@ -40,8 +42,7 @@ TEST(ScpiReply, NumbersIgnoreTheLocaleAndAcceptTheModulesForms)
     EXPECT_FALSE(FormatReal(1.0 / 0.0).has_value());
 }
 
-TEST(ScpiReply, ErrorRepliesWithQuotesInside)
-{
+TEST(ScpiReply, ErrorRepliesWithQuotesInside) {
     int code = 0;
     std::string text;
     ASSERT_TRUE(ParseErrorReply("-113,\"Undefined header\"", code, text));
@@ -54,8 +55,7 @@ TEST(ScpiReply, ErrorRepliesWithQuotesInside)
     EXPECT_FALSE(ParseErrorReply("oops", code, text));
 }
 
-TEST(ScpiReply, DefiniteBlocksBothWays)
-{
+TEST(ScpiReply, DefiniteBlocksBothWays) {
     const std::string payload("a\n\0b", 4);
     const std::string block = MakeDefiniteBlock(payload);
     EXPECT_EQ(block, std::string("#14a\n\0b", 7));
@@ -66,8 +66,7 @@ TEST(ScpiReply, DefiniteBlocksBothWays)
     EXPECT_FALSE(ParseDefiniteBlock("12").has_value());
 }
 
-TEST(ScpiReply, TraceNamesThatTheSyntaxCanCarry)
-{
+TEST(ScpiReply, TraceNamesThatTheSyntaxCanCarry) {
     EXPECT_TRUE(IsSendableTraceName("RAMP1"));
     EXPECT_TRUE(IsSendableTraceName("A B,C;D"));  // inside quotes these are plain characters
     EXPECT_FALSE(IsSendableTraceName(""));

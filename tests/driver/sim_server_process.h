@@ -11,8 +11,7 @@
 
 class SimServerProcess {
 public:
-    explicit SimServerProcess(const char* program = T5150_SIM_PATH)
-    {
+    explicit SimServerProcess(const char* program = T5150_SIM_PATH) {
         int pipeFds[2];
         if (pipe(pipeFds) != 0) {
             return;
@@ -38,8 +37,7 @@ public:
             m_port = std::atoi(line.c_str() + colon + 1);
         }
     }
-    ~SimServerProcess()
-    {
+    ~SimServerProcess() {
         if (m_pid > 0) {
             kill(m_pid, SIGTERM);
             int status = 0;

@@ -9,7 +9,7 @@
 namespace {
 
 class CairoCleanup : public ::testing::Environment {
-  public:
+public:
     void TearDown() override {
         cairo_debug_reset_static_data();
 #ifdef SFP_HAVE_FONTCONFIG

@@ -123,13 +123,16 @@ TEST_F(FrameworkTest, TextStaticsWrapOnlyWhenTheyHaveRoomForMoreLines) {
         return ink;
     };
     CStatic twoLines;
-    ASSERT_TRUE(twoLines.Create("Status Byte", SS_LEFT | WS_VISIBLE, CRect(4, 4, 44, 34), m_dialog.get(), 901));
+    ASSERT_TRUE(twoLines.Create("Status Byte", SS_LEFT | WS_VISIBLE, CRect(4, 4, 44, 34),
+                                m_dialog.get(), 901));
     CStatic oneLine;
-    ASSERT_TRUE(oneLine.Create("Status Byte", SS_LEFT | WS_VISIBLE, CRect(4, 40, 44, 54), m_dialog.get(), 902));
+    ASSERT_TRUE(oneLine.Create("Status Byte", SS_LEFT | WS_VISIBLE, CRect(4, 40, 44, 54),
+                               m_dialog.get(), 902));
     m_app.PumpPending();
     EXPECT_GT(inkRows(twoLines, 0, 13), 0);
     EXPECT_GT(inkRows(twoLines, 14, 30), 0) << "the second word goes to the second line";
-    EXPECT_GT(inkRows(oneLine, 0, 14), inkRows(twoLines, 0, 13)) << "the one-line field shows more of its line";
+    EXPECT_GT(inkRows(oneLine, 0, 14), inkRows(twoLines, 0, 13))
+        << "the one-line field shows more of its line";
     twoLines.DestroyWindow();
     oneLine.DestroyWindow();
 }

@@ -16,7 +16,7 @@ namespace {
 
 // A white image surface with a CDC on it, and a pixel reader in COLORREF form.
 class Canvas {
-  public:
+public:
     Canvas(int w, int h) : m_surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h)) {
         cairo_t* cr = cairo_create(m_surface);
         cairo_set_source_rgb(cr, 1, 1, 1);
@@ -39,7 +39,7 @@ class Canvas {
     }
     bool Painted(int x, int y) { return At(x, y) != RGB(255, 255, 255); }
 
-  private:
+private:
     cairo_surface_t* m_surface;
     std::unique_ptr<CDC> m_dc;
 };

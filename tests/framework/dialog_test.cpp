@@ -265,10 +265,10 @@ TEST_F(FrameworkTest, StaticsPassClicksToTheDialogAndDisabledControlsDropThem) {
 // A handler that posts a message and then shows a message box: the posted message is
 // delivered while the box is open, and the box is recorded and answered OK.
 class PostingDialog : public TestDialog {
-  public:
+public:
     std::vector<std::string> log;
 
-  protected:
+protected:
     bool OnCommand(UINT id, UINT code, CWnd* control) override {
         if (id == static_cast<UINT>(kPush) && code == BN_CLICKED) {
             PostMessage(WM_USER + 1);
@@ -340,11 +340,11 @@ TEST_F(FrameworkTest, ModalDialogsTakeQueuedAnswers) {
     m_app.Resources().AddDialog(choose);
 
     class ChooseDlg : public CDialog {
-      public:
+    public:
         ChooseDlg(CWnd* owner) : CDialog(107, owner) {}
         std::string chosen;
 
-      protected:
+    protected:
         bool OnInitDialog() override {
             GetDlgItemAs<CComboBox>(1042)->SetCurSel(0);
             return true;
@@ -483,7 +483,7 @@ namespace {
 // pending, and every drawing that finds it pending flips it. One press and release must flip
 // it exactly once, visible to the click handler; Space likewise.
 class FlipButton : public CButton {
-  public:
+public:
     int state = 0;
     bool pending = false;
     int draws = 0;
@@ -497,7 +497,7 @@ class FlipButton : public CButton {
         }
     }
 
-  protected:
+protected:
     void OnLButtonDown(UINT flags, CPoint point) override {
         if (GetFocus() != this) {
             pending = true;
@@ -546,11 +546,11 @@ TEST_F(FrameworkTest, MessageBoxInsideAModalDialogStacksAndUnwinds) {
                    .text = "VXI Plug && Play Driver revision required: A.02.00 or greater"}};
     m_app.Resources().AddDialog(t);
     class About : public CDialog {
-      public:
+    public:
         explicit About(CWnd* owner) : CDialog(100, owner) {}
         std::vector<size_t> depths;
 
-      protected:
+    protected:
         bool OnInitDialog() override {
             PostMessage(WM_USER + 7);
             return true;

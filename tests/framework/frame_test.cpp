@@ -7,10 +7,10 @@ namespace fwtest {
 namespace {
 
 class CommandFrame : public CFrameWnd {
-  public:
+public:
     std::vector<UINT> commands;
 
-  protected:
+protected:
     bool OnCommand(UINT id, UINT code, CWnd* control) override {
         if (code == 0 && control == nullptr) commands.push_back(id);
         return CFrameWnd::OnCommand(id, code, control);
@@ -18,7 +18,7 @@ class CommandFrame : public CFrameWnd {
 };
 
 class MenuTest : public FrameworkTest {
-  protected:
+protected:
     void SetUp() override {
         FrameworkTest::SetUp();
         m_frame->DestroyWindow();
@@ -37,7 +37,7 @@ TEST_F(MenuTest, OuterSizeIsClientPlusMenuBar) {
     EXPECT_EQ(m_cmd->GetClientRect(), CRect(0, 0, 402, 404 - CFrameWnd::kMenuBarHeight));
     // A panel fits the frame to itself without moving it.
     m_cmd->SetWindowPos(nullptr, 0, 0, 265, 281 + CFrameWnd::kMenuBarHeight,
-                      SWP_NOMOVE | SWP_NOZORDER);
+                        SWP_NOMOVE | SWP_NOZORDER);
     EXPECT_EQ(m_cmd->GetWindowRect(), CRect(311, 182, 311 + 265, 182 + 301));
     EXPECT_EQ(m_cmd->GetClientRect().Size(), CSize(265, 281));
     const HeadlessWindow* native = m_headless->Window(m_cmd->GetNativeId());
@@ -55,9 +55,11 @@ TEST_F(MenuTest, MouseChoosesAMenuCommand) {
     ASSERT_TRUE(m_headless->ChooseMenu("Panels", "Status"));
     EXPECT_EQ(m_cmd->commands.back(), 32778u);
     // A click on a separator or outside the popup chooses nothing and closes it.
-    m_headless->Click(*m_cmd, m_cmd->PopupTitleRect(2).CenterPoint() - m_cmd->ClientOriginInTopLevel());
+    m_headless->Click(*m_cmd,
+                      m_cmd->PopupTitleRect(2).CenterPoint() - m_cmd->ClientOriginInTopLevel());
     EXPECT_TRUE(m_cmd->IsMenuOpen());
-    m_headless->Click(*m_cmd, m_cmd->PopupItemRect(2, 1).CenterPoint() - m_cmd->ClientOriginInTopLevel());
+    m_headless->Click(*m_cmd,
+                      m_cmd->PopupItemRect(2, 1).CenterPoint() - m_cmd->ClientOriginInTopLevel());
     EXPECT_TRUE(m_cmd->IsMenuOpen());
     m_headless->Click(*m_cmd, {390, 300});
     EXPECT_FALSE(m_cmd->IsMenuOpen());
@@ -142,7 +144,7 @@ TEST_F(MenuTest, OpenListAndMenuArePopupWindows) {
     CComboBox* list = Item<CComboBox>(kList);
     const COLORREF under =
         m_headless->PixelAt(*m_cmd, list->RectInTopLevel().BottomRight() -
-                                    m_cmd->ClientOriginInTopLevel() + CPoint(-20, 10));
+                                        m_cmd->ClientOriginInTopLevel() + CPoint(-20, 10));
     ASSERT_TRUE(m_headless->ClickControl(kList));
     ASSERT_TRUE(list->GetDroppedState());
     const HeadlessWindow* popup = m_headless->Window(m_app.PopupNativeId(list));
@@ -152,9 +154,10 @@ TEST_F(MenuTest, OpenListAndMenuArePopupWindows) {
     const int ih = CDC::MeasureFont(*m_dialog->GetFont()).height;
     EXPECT_EQ(popup->screenRect, CRect(box.left, box.bottom, box.right, box.bottom + 4 * ih + 2));
     EXPECT_EQ(m_headless->PixelAt(*m_cmd, list->RectInTopLevel().BottomRight() -
-                                          m_cmd->ClientOriginInTopLevel() + CPoint(-20, 10)),
+                                              m_cmd->ClientOriginInTopLevel() + CPoint(-20, 10)),
               under);
-    EXPECT_TRUE(m_headless->SavePng(*m_cmd, ::testing::TempDir() + "framework_open_list.png", true));
+    EXPECT_TRUE(
+        m_headless->SavePng(*m_cmd, ::testing::TempDir() + "framework_open_list.png", true));
     // A click elsewhere closes the list (its window goes) and is not passed on.
     const NativeWindowId id = m_app.PopupNativeId(list);
     m_dialog->events.clear();
@@ -167,12 +170,14 @@ TEST_F(MenuTest, OpenListAndMenuArePopupWindows) {
     EXPECT_EQ(list->GetCurSel(), 2);
     EXPECT_EQ(m_app.PopupNativeId(list), 0u);
 
-    m_headless->Click(*m_cmd, m_cmd->PopupTitleRect(1).CenterPoint() - m_cmd->ClientOriginInTopLevel());
+    m_headless->Click(*m_cmd,
+                      m_cmd->PopupTitleRect(1).CenterPoint() - m_cmd->ClientOriginInTopLevel());
     ASSERT_TRUE(m_cmd->IsMenuOpen());
     const HeadlessWindow* menu = m_headless->Window(m_app.PopupNativeId(m_cmd));
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->screenRect.top, m_cmd->GetWindowRect().top + CFrameWnd::kMenuBarHeight - 1);
-    EXPECT_TRUE(m_headless->SavePng(*m_cmd, ::testing::TempDir() + "framework_open_menu.png", true));
+    EXPECT_TRUE(
+        m_headless->SavePng(*m_cmd, ::testing::TempDir() + "framework_open_menu.png", true));
     m_headless->PressKey(VK_ESCAPE);
     EXPECT_FALSE(m_cmd->IsMenuOpen());
     EXPECT_EQ(m_app.PopupNativeId(m_cmd), 0u);
@@ -215,7 +220,7 @@ TEST_F(MenuTest, ListOpensUpwardsAndScrollsItsEntries) {
 }
 
 class ScaledTest : public FrameworkTest {
-  protected:
+protected:
     double Scale() const override { return 2.0; }
 };
 

@@ -96,7 +96,7 @@ inline MenuTemplate TestMenu() {
 
 // Records every notification and draw request it gets, in order.
 class TestDialog : public CDialog {
-  public:
+public:
     struct Event {
         std::string what;
         int id = 0;
@@ -115,7 +115,7 @@ class TestDialog : public CDialog {
         return std::count(events.begin(), events.end(), Event{what, id, code}) > 0;
     }
 
-  protected:
+protected:
     bool OnCommand(UINT id, UINT code, CWnd* control) override {
         events.push_back({"command", static_cast<int>(id), code});
         return CDialog::OnCommand(id, code, control);
@@ -135,12 +135,12 @@ class TestDialog : public CDialog {
 };
 
 class TestApp : public CWinApp {
-  public:
+public:
     TestApp() : CWinApp("Corvant T5150 SFP") {}
 };
 
 class FrameworkTest : public ::testing::Test {
-  protected:
+protected:
     // The UI scale the presenter gives (a fixture for scaled drawing overrides it).
     virtual double Scale() const { return 1.0; }
 

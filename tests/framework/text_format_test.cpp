@@ -12,7 +12,7 @@ namespace {
 
 // Formatting and parsing stay in the C conventions whatever locale the process uses.
 class LocaleTest : public ::testing::Test {
-  protected:
+protected:
     void TearDown() override { std::setlocale(LC_ALL, "C"); }
     bool UseDecimalCommaLocale() {
 #ifdef SFP_TEST_LOCPATH

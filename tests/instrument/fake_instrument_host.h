@@ -23,7 +23,8 @@ public:
         }
         auto bytes = CInstrumentHost::AllocateTraceBytes(count);
         // Stands for memory that holds whatever it held before.
-        if (bytes && leftoverByte >= 0) std::fill_n(bytes.get(), count, static_cast<unsigned char>(leftoverByte));
+        if (bytes && leftoverByte >= 0)
+            std::fill_n(bytes.get(), count, static_cast<unsigned char>(leftoverByte));
         return bytes;
     }
 
@@ -36,8 +37,8 @@ public:
     short GetInstrumentIntfType() const override { return intfType; }
 
     CTraceBuffer traceBuffer;
-    int failAllocations = 0;             // the next N allocations return null
-    int leftoverByte = -1;               // 0..255: what new allocations hold before use
+    int failAllocations = 0;              // the next N allocations return null
+    int leftoverByte = -1;                // 0..255: what new allocations hold before use
     std::vector<int> allocationRequests;  // every size asked for, in order
     std::vector<std::string> messages;    // every message box text, in order
     short model = 5150;

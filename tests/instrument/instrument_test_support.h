@@ -39,4 +39,6 @@ inline std::string Format(const CInstrument& in, int fromMonitor = 0) {
     return text;
 }
 
-inline std::vector<int> Bytes(std::initializer_list<int> b) { return std::vector<int>(b); }
+inline std::vector<int> Bytes(std::initializer_list<int> b) {
+    return std::vector<int>(b);
+}

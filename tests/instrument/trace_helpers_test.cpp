@@ -232,10 +232,22 @@ TEST(ParseDecimal, Table) {
         const char* text;
         int value;
     } cases[] = {
-        {"abc-12x5", -12}, {"  42  ", 42}, {"42", 42},   {"", 0},        {"-", 0},
-        {"--5", 0},        {"x-", 0},      {"0", 0},     {"007", 7},     {"-0", 0},
-        {"12 34", 12},     {"+5", 5},      {"a1b2", 1},  {"2147483647", 2147483647},
-        {"-2147483648", INT32_MIN},         {"4294967297", 1},
+        {"abc-12x5", -12},
+        {"  42  ", 42},
+        {"42", 42},
+        {"", 0},
+        {"-", 0},
+        {"--5", 0},
+        {"x-", 0},
+        {"0", 0},
+        {"007", 7},
+        {"-0", 0},
+        {"12 34", 12},
+        {"+5", 5},
+        {"a1b2", 1},
+        {"2147483647", 2147483647},
+        {"-2147483648", INT32_MIN},
+        {"4294967297", 1},
     };
     for (const Case& c : cases) EXPECT_EQ(CInstrument::ParseDecimal(c.text), c.value) << c.text;
 }
@@ -245,9 +257,10 @@ TEST(ParseHexDigits, Table) {
         const char* text;
         int value;
     } cases[] = {
-        {"FF", 255},       {"ff", 255},           {"0x1F", 0x1F}, {"", 0},
-        {"zz", 0},         {"1 2 3", 0x123},      {"aBc", 0xABC}, {"G1", 1},
-        {"7FFFFFFF", 0x7FFFFFFF}, {"FFFFFFFF", -1}, {"100000001", 1},
+        {"FF", 255},      {"ff", 255},      {"0x1F", 0x1F},
+        {"", 0},          {"zz", 0},        {"1 2 3", 0x123},
+        {"aBc", 0xABC},   {"G1", 1},        {"7FFFFFFF", 0x7FFFFFFF},
+        {"FFFFFFFF", -1}, {"100000001", 1},
     };
     for (const Case& c : cases) EXPECT_EQ(CInstrument::ParseHexDigits(c.text), c.value) << c.text;
 }
@@ -259,8 +272,8 @@ TEST(CatalogListsName, WholeEntriesOnly) {
     const struct {
         const char* name;
         bool listed;
-    } cases[] = {{"ALPHA", true}, {"ALP", false}, {"RAMP", false}, {"RAMP1", true},
-                 {"B", true},     {"LPHA", false}, {"", false},    {"\"", false}};
+    } cases[] = {{"ALPHA", true}, {"ALP", false},  {"RAMP", false}, {"RAMP1", true},
+                 {"B", true},     {"LPHA", false}, {"", false},     {"\"", false}};
     for (const auto& c : cases) {
         EXPECT_EQ(CInstrument::CatalogListsName(catalog, c.name), c.listed) << c.name;
     }

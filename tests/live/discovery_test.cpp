@@ -4,11 +4,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "instrument/discovery.h"
@@ -37,7 +37,8 @@ public:
     void EndWait() override { --waitDepth; }
     CInstrumentHost& GetInstrumentHost() override { return host; }
     SModuleRecord& GetModuleRecord() override { return record; }
-    bool SelectInstrument(const std::vector<std::string>& candidates, std::string& chosen) override {
+    bool SelectInstrument(const std::vector<std::string>& candidates,
+                          std::string& chosen) override {
         offered.push_back(candidates);
         if (choice < 0 || choice >= static_cast<int>(candidates.size())) return false;
         chosen = candidates[static_cast<std::size_t>(choice)];
@@ -184,7 +185,8 @@ TEST_F(DiscoveryTest, SlashNAcceptsResourcesWithoutIdentification) {
 }
 
 TEST_F(DiscoveryTest, TwoVxiModulesAreOfferedInOrderAndCancelGivesTheNonLivePanel) {
-    Bus(std::string("VXI0::16::INSTR slot=2") + kModule + "1\n" + "VXI0::8::INSTR slot=1" + kModule + "2\n");
+    Bus(std::string("VXI0::16::INSTR slot=2") + kModule + "1\n" + "VXI0::8::INSTR slot=1" +
+        kModule + "2\n");
     Search();
     ASSERT_EQ(site.offered.size(), 1u);
     EXPECT_THAT(site.offered[0], ElementsAre("VXI0::16::INSTR", "VXI0::8::INSTR"));
@@ -194,7 +196,8 @@ TEST_F(DiscoveryTest, TwoVxiModulesAreOfferedInOrderAndCancelGivesTheNonLivePane
 }
 
 TEST_F(DiscoveryTest, ChosenVxiModuleIsResetWhenItsSessionOpens) {
-    Bus(std::string("VXI0::16::INSTR slot=-1") + kModule + "1\n" + "VXI0::8::INSTR slot=1" + kModule + "2\n");
+    Bus(std::string("VXI0::16::INSTR slot=-1") + kModule + "1\n" + "VXI0::8::INSTR slot=1" +
+        kModule + "2\n");
     sim::Module* first = Module("VXI0::16::INSTR");
     ASSERT_NE(first, nullptr);
     first->ClearRecordedCommands();
@@ -214,7 +217,8 @@ TEST_F(DiscoveryTest, GpibVxiModuleIsResetOnlyWithSlashR) {
     module->ClearRecordedCommands();
     Search();
     EXPECT_TRUE(Live());
-    for (const std::string& c : module->RecordedCommands()) EXPECT_EQ(c.find("*RST"), std::string::npos) << c;
+    for (const std::string& c : module->RecordedCommands())
+        EXPECT_EQ(c.find("*RST"), std::string::npos) << c;
     instrument.reset();
     discovery.reset();
     module->ClearRecordedCommands();
@@ -238,7 +242,8 @@ TEST_F(DiscoveryTest, WrongVxiCodesAreSkipped) {
 TEST_F(DiscoveryTest, ResourceOpenedWithAWarningIsSkippedAndItsSessionClosed) {
     const std::string tracePath = "/tmp/sfp-discovery-trace-" + std::to_string(getpid());
     setenv("SFP_VISA_TRACE", tracePath.c_str(), 1);
-    Bus(std::string("VXI0::1::INSTR fail=npresent") + kModule + "\n" + "VXI0::2::INSTR" + kModule + "2\n");
+    Bus(std::string("VXI0::1::INSTR fail=npresent") + kModule + "\n" + "VXI0::2::INSTR" + kModule +
+        "2\n");
     Search();
     unsetenv("SFP_VISA_TRACE");
     EXPECT_TRUE(Live());
@@ -259,7 +264,8 @@ TEST_F(DiscoveryTest, ResourceOpenedWithAWarningIsSkippedAndItsSessionClosed) {
 }
 
 TEST_F(DiscoveryTest, SlashAOpensTheNamedResourceWithoutSearch) {
-    Bus(std::string("GPIB-VXI0::24::INSTR slot=4") + kModule + "\n" + "VXI0::8::INSTR" + kModule + "2\n");
+    Bus(std::string("GPIB-VXI0::24::INSTR slot=4") + kModule + "\n" + "VXI0::8::INSTR" + kModule +
+        "2\n");
     Search("/a  gpib-vxi0::24::instr -x");
     EXPECT_TRUE(Live());
     EXPECT_TRUE(site.offered.empty());
@@ -299,14 +305,16 @@ TEST_F(DiscoveryTest, MissingLibrariesAreAnnounced) {
     discovery.reset();
     site.messages.clear();
     setenv("SFP_VISA_LIBRARY", SFP_TEST_VISA_LIBRARY, 1);
-    setenv("SFP_DRIVER_LIBRARY", SFP_TEST_VISA_LIBRARY, 1);  // a library without the driver's entry points
+    setenv("SFP_DRIVER_LIBRARY", SFP_TEST_VISA_LIBRARY,
+           1);  // a library without the driver's entry points
     Search();
     EXPECT_FALSE(Live());
     EXPECT_THAT(site.messages, ElementsAre(kMsgCannotLoadDriver));
 }
 
 TEST(DiscoveryRules, OptionAndIdentityHelpers) {
-    EXPECT_EQ(CInstrumentDiscovery::ResourceAfterOption("prog /a   gpib0::5::instr /n"), "GPIB0::5::INSTR");
+    EXPECT_EQ(CInstrumentDiscovery::ResourceAfterOption("prog /a   gpib0::5::instr /n"),
+              "GPIB0::5::INSTR");
     EXPECT_EQ(CInstrumentDiscovery::ResourceAfterOption("-a vxi0::1::instr"), "VXI0::1::INSTR");
     EXPECT_EQ(CInstrumentDiscovery::ResourceAfterOption("-a x /a y"), "Y");
     EXPECT_EQ(CInstrumentDiscovery::ResourceAfterOption("/a"), "");
@@ -316,7 +324,8 @@ TEST(DiscoveryRules, OptionAndIdentityHelpers) {
     EXPECT_FALSE(CInstrumentDiscovery::IsModuleIdentity("talmere-quinton,t5150"));
     EXPECT_EQ(CInstrumentDiscovery::PreferredOfPair({"GPIB0::9::INSTR", "GPIB-VXI0::24::INSTR"}),
               "GPIB-VXI0::24::INSTR");
-    EXPECT_EQ(CInstrumentDiscovery::PreferredOfPair({"GPIB-VXI0::8::INSTR", "GPIB-VXI0::24::INSTR"}), "");
+    EXPECT_EQ(
+        CInstrumentDiscovery::PreferredOfPair({"GPIB-VXI0::8::INSTR", "GPIB-VXI0::24::INSTR"}), "");
     EXPECT_EQ(CInstrumentDiscovery::PreferredOfPair({"VXI0::8::INSTR", "GPIB0::24::INSTR"}), "");
 }
 

@@ -14,7 +14,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-
 #include "instrument/io_trace.h"
 #include "tests/live/live_stack.h"
 
@@ -75,7 +74,8 @@ protected:
 
     // "<entry>(<session>, <rest>) status=<status>" as a line starts.
     std::string Call(const std::string& entry, const std::string& rest, const std::string& status) {
-        return entry + "(" + session + (rest.empty() ? "" : ", " + rest) + ") status=" + status + " time=";
+        return entry + "(" + session + (rest.empty() ? "" : ", " + rest) + ") status=" + status +
+               " time=";
     }
 
     CLiveStack stack;
@@ -106,19 +106,23 @@ TEST_F(IoTraceTest, EveryCallIsOneLineInOrderWithArgumentsStatusAndReply) {
     std::ifstream in(tracePath);
     std::string opening;
     std::getline(in, opening);
-    EXPECT_THAT(opening, MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{6}Z "
-                                      "tqt5150_reset\\([0-9]+\\) status=0x00000000 VI_SUCCESS "
-                                      "time=[0-9]+us reply=-"));
+    EXPECT_THAT(opening,
+                MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{6}Z "
+                             "tqt5150_reset\\([0-9]+\\) status=0x00000000 VI_SUCCESS "
+                             "time=[0-9]+us reply=-"));
     const auto lines = Lines();
     ASSERT_EQ(lines.size(), 4u);
-    EXPECT_THAT(lines[0], StartsWith(Call("tqt5150_cmdInt16_Q", "\"*OPC?\"", "0x00000000 VI_SUCCESS")));
+    EXPECT_THAT(lines[0],
+                StartsWith(Call("tqt5150_cmdInt16_Q", "\"*OPC?\"", "0x00000000 VI_SUCCESS")));
     EXPECT_THAT(lines[0], MatchesRegex(".* time=[0-9]+us reply=1"));
-    EXPECT_THAT(lines[1], StartsWith(Call("tqt5150_cmd", "\"DIG:DATA0:BYTE:POL NEG\"", "0x00000000 VI_SUCCESS")));
+    EXPECT_THAT(lines[1], StartsWith(Call("tqt5150_cmd", "\"DIG:DATA0:BYTE:POL NEG\"",
+                                          "0x00000000 VI_SUCCESS")));
     EXPECT_THAT(lines[1], HasSubstr("reply=-"));
     EXPECT_THAT(lines[2], StartsWith(Call("tqt5150_cmdString_Q", "\"DIG:DATA0:BYTE:POL?\", 31",
                                           "0x00000000 VI_SUCCESS")));
     EXPECT_THAT(lines[2], HasSubstr("reply=\"NEG\""));
-    EXPECT_THAT(lines[3], StartsWith(Call("tqt5150_cmdInt", "\"DIG:DATA0:BYTE:BIT0\", 1", "0x00000000 VI_SUCCESS")));
+    EXPECT_THAT(lines[3], StartsWith(Call("tqt5150_cmdInt", "\"DIG:DATA0:BYTE:BIT0\", 1",
+                                          "0x00000000 VI_SUCCESS")));
 }
 
 TEST_F(IoTraceTest, QueuedModuleErrorsAndTheErrorQueryAreLogged) {
@@ -132,7 +136,8 @@ TEST_F(IoTraceTest, QueuedModuleErrorsAndTheErrorQueryAreLogged) {
 
     const auto lines = Lines();
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_THAT(lines[0], StartsWith(Call("tqt5150_cmdInt16_Q", "\"*OPC?\"", "0xBFFC0D07 TQT5150_ERROR_INSTR_QUEUE")));
+    EXPECT_THAT(lines[0], StartsWith(Call("tqt5150_cmdInt16_Q", "\"*OPC?\"",
+                                          "0xBFFC0D07 TQT5150_ERROR_INSTR_QUEUE")));
     EXPECT_THAT(lines[1], StartsWith(Call("tqt5150_error_query", "", "0x00000000 VI_SUCCESS")));
     EXPECT_THAT(lines[1], HasSubstr("reply=-222, " + CIoTrace::Quote(message)));
 }
@@ -147,7 +152,8 @@ TEST_F(IoTraceTest, TimeOutIsLoggedWithItsNameAndTheDeviceClearFollows) {
 
     const auto lines = Lines();
     ASSERT_GE(lines.size(), 2u);
-    EXPECT_THAT(lines[0], StartsWith(Call("tqt5150_cmdString_Q", "\"DIG:FLAG0:POL?\", 31", "0xBFFF0015 VI_ERROR_TMO")));
+    EXPECT_THAT(lines[0], StartsWith(Call("tqt5150_cmdString_Q", "\"DIG:FLAG0:POL?\", 31",
+                                          "0xBFFF0015 VI_ERROR_TMO")));
     EXPECT_THAT(lines[1], StartsWith(Call("tqt5150_error_query", "", "0x00000000 VI_SUCCESS")));
 }
 
@@ -163,11 +169,15 @@ TEST_F(IoTraceTest, TraceDataShowsItsSizeAndTheFirstBytes) {
 
     std::ifstream in(tracePath);
     std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line.substr(line.find(' ') + 1));
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line.substr(line.find(' ') + 1));
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_THAT(lines[0], StartsWith(Call("tqt5150_traceData", "\"DATA\", 20, 20 bytes", "0x00000000 VI_SUCCESS")));
-    EXPECT_THAT(lines[1], StartsWith(Call("tqt5150_traceData_Q", "\"DATA\", 20", "0x00000000 VI_SUCCESS")));
-    EXPECT_THAT(lines[1], HasSubstr("reply=20 bytes 00 11 22 33 44 55 66 77 88 99 AA BB CC DD EE FF"));
+    EXPECT_THAT(lines[0], StartsWith(Call("tqt5150_traceData", "\"DATA\", 20, 20 bytes",
+                                          "0x00000000 VI_SUCCESS")));
+    EXPECT_THAT(lines[1],
+                StartsWith(Call("tqt5150_traceData_Q", "\"DATA\", 20", "0x00000000 VI_SUCCESS")));
+    EXPECT_THAT(lines[1],
+                HasSubstr("reply=20 bytes 00 11 22 33 44 55 66 77 88 99 AA BB CC DD EE FF"));
     EXPECT_THAT(lines[1], testing::EndsWith("EE FF"));  // 16 bytes at most
 }
 
@@ -211,7 +221,8 @@ TEST(IoTraceFormatTest, StringsAreQuotedAndEscapedAndUnknownStatusesAreHexOnly) 
     EXPECT_EQ(CIoTrace::Quote("a\"b\\c\n\t\x01\xE9"), "\"a\\\"b\\\\c\\n\\t\\x01\\xE9\"");
     EXPECT_EQ(CIoTrace::StatusText(0x12345678), "0x12345678");
     EXPECT_EQ(CIoTrace::StatusText(VI_ERROR_CONN_LOST), "0xBFFF00A6 VI_ERROR_CONN_LOST");
-    EXPECT_EQ(CIoTrace::TimeStamp(std::chrono::system_clock::time_point(std::chrono::microseconds(1'000'000'000'123'456LL))),
+    EXPECT_EQ(CIoTrace::TimeStamp(std::chrono::system_clock::time_point(
+                  std::chrono::microseconds(1'000'000'000'123'456LL))),
               "2001-09-09T01:46:40.123456Z");
 }
 

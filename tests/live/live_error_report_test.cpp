@@ -92,7 +92,8 @@ TEST_F(LiveErrorReportTest, ReentryDuringAnOperationGivesMessage29) {
     g_duringCommand = &notification;
     reentrant.SetDataPolarity(1);
     g_duringCommand = nullptr;
-    EXPECT_THAT(headless->MessageBoxTexts(), ElementsAre("The SFP is already busy doing Instrument IO."));
+    EXPECT_THAT(headless->MessageBoxTexts(),
+                ElementsAre("The SFP is already busy doing Instrument IO."));
     EXPECT_EQ(reentrant.flagPolarity[0], 0);
     EXPECT_EQ(reentrant.dataPolarity[0], 1);
 }

@@ -35,8 +35,12 @@ ViStatus InterposedCmd(ViSession vi, ViConstString command) {
     return i.real.cmd(vi, command);
 }
 
-ViStatus FailingSourLw64(ViSession, ViInt16, ViInt32, ViInt32) { return g_interposer->failStatus; }
-ViStatus FailingTransfer(ViSession, ViInt16, ViConstString) { return g_interposer->failStatus; }
+ViStatus FailingSourLw64(ViSession, ViInt16, ViInt32, ViInt32) {
+    return g_interposer->failStatus;
+}
+ViStatus FailingTransfer(ViSession, ViInt16, ViConstString) {
+    return g_interposer->failStatus;
+}
 
 class LiveFailureTest : public ::testing::Test {
 protected:

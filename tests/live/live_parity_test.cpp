@@ -29,11 +29,12 @@ SPanelView View(CInstrument& instrument, CFakeInstrumentHost& host) {
     SPanelView view;
     instrument.GetPortDataText(view.dataText, 0);
     for (int p = 0; p < kPortCount; ++p) {
-        view.settings.insert(view.settings.end(),
-                             {instrument.width[p], instrument.direction[p], instrument.data[p],
-                              instrument.dataPolarity[p], instrument.flagPolarity[p], instrument.controlPolarity[p],
-                              instrument.controlState[p], instrument.handshake[p],
-                              static_cast<int>(instrument.handshakeDelay[p] * 1e6)});
+        view.settings.insert(
+            view.settings.end(),
+            {instrument.width[p], instrument.direction[p], instrument.data[p],
+             instrument.dataPolarity[p], instrument.flagPolarity[p], instrument.controlPolarity[p],
+             instrument.controlState[p], instrument.handshake[p],
+             static_cast<int>(instrument.handshakeDelay[p] * 1e6)});
     }
     view.traceName = instrument.traceName;
     view.traceSize = instrument.traceSize;
@@ -43,7 +44,8 @@ SPanelView View(CInstrument& instrument, CFakeInstrumentHost& host) {
 }
 
 void PrintTo(const SPanelView& v, std::ostream* os) {
-    *os << "data " << v.dataText << ", trace \"" << v.traceName << "\" size " << v.traceSize << ", settings";
+    *os << "data " << v.dataText << ", trace \"" << v.traceName << "\" size " << v.traceSize
+        << ", settings";
     for (int x : v.settings) *os << ' ' << x;
     *os << ", bytes";
     for (unsigned char b : v.traceBytes) *os << ' ' << static_cast<int>(b);
@@ -59,7 +61,8 @@ std::vector<std::pair<const char*, Action>> Session() {
     };
     return {
         {"reset", [](CInstrument& i) { i.Reset(); }},
-        {"port 4 as a 4-byte group", [&](CInstrument& i) {
+        {"port 4 as a 4-byte group",
+         [&](CInstrument& i) {
              group(i, 4, 4);
              i.currentPort = 4;
          }},
@@ -70,7 +73,8 @@ std::vector<std::pair<const char*, Action>> Session() {
         {"flag polarity", [](CInstrument& i) { i.SetFlagPolarity(1); }},
         {"control polarity", [](CInstrument& i) { i.SetControlPolarity(1); }},
         {"control line", [](CInstrument& i) { i.SetControlLine(1); }},
-        {"handshake from inside the group", [](CInstrument& i) {
+        {"handshake from inside the group",
+         [](CInstrument& i) {
              i.currentPort = 6;
              i.SetHandshake(kHandshakeTrail);
              i.currentPort = 4;
@@ -78,18 +82,21 @@ std::vector<std::pair<const char*, Action>> Session() {
         // Not here: the control line under a handshake. The module refuses it, so the live
         // instrument leaves it alone, while the non-live one stores it.
         {"handshake delay", [](CInstrument& i) { i.SetHandshakeDelay(1e-4); }},
-        {"set bit 30", [](CInstrument& i) {
+        {"set bit 30",
+         [](CInstrument& i) {
              i.currentBit = 30;
              i.SetBit(0);
          }},
-        {"port 0, two bytes", [&](CInstrument& i) {
+        {"port 0, two bytes",
+         [&](CInstrument& i) {
              group(i, 0, 2);
              i.currentPort = 0;
              i.SetPortDirection(1);
              i.WritePortData("0xBEEF");
          }},
         {"trace name", [](CInstrument& i) { i.SetTraceName("pattern"); }},
-        {"trace size", [](CInstrument& i) {
+        {"trace size",
+         [](CInstrument& i) {
              i.traceFill = 0x3C;
              i.SetTraceSize(64);
          }},

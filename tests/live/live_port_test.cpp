@@ -41,8 +41,9 @@ TEST_F(LivePortTest, GroupCommandsCarryTheWidthKeywordOfTheCurrentGroup) {
     live->SetHandshakeDelay(1.5e-4);
     Group(0, 12);
     live->SetDataPolarity(0);
-    EXPECT_THAT(stack.Commands(), ElementsAre("DIG:DATA0:WORD:POL NEG", "DIG:DATA4:LWOR:HAND PULS",
-                                              "DIG:DATA0:LW64:HAND:DEL 0.00015", "DIG:DATA0:LW96:POL POS"));
+    EXPECT_THAT(stack.Commands(),
+                ElementsAre("DIG:DATA0:WORD:POL NEG", "DIG:DATA4:LWOR:HAND PULS",
+                            "DIG:DATA0:LW64:HAND:DEL 0.00015", "DIG:DATA0:LW96:POL POS"));
     for (int p = 0; p < 12; ++p) EXPECT_EQ(live->dataPolarity[p], 0) << p;
     EXPECT_EQ(live->handshake[4], kHandshakePulse);
     EXPECT_EQ(live->handshake[7], kHandshakePulse);
@@ -66,9 +67,10 @@ TEST_F(LivePortTest, FlagAndControlSettersSendOneCommandPerPortOfTheGroup) {
     live->SetControlPolarity(1);
     live->SetControlLine(1);
     EXPECT_THAT(stack.Commands(),
-                ElementsAre("DIG:FLAG4:POL NEG", "DIG:FLAG5:POL NEG", "DIG:FLAG6:POL NEG", "DIG:FLAG7:POL NEG",
-                            "DIG:CONT4:POL NEG", "DIG:CONT5:POL NEG", "DIG:CONT6:POL NEG", "DIG:CONT7:POL NEG",
-                            "DIG:CONT4 1", "DIG:CONT5 1", "DIG:CONT6 1", "DIG:CONT7 1"));
+                ElementsAre("DIG:FLAG4:POL NEG", "DIG:FLAG5:POL NEG", "DIG:FLAG6:POL NEG",
+                            "DIG:FLAG7:POL NEG", "DIG:CONT4:POL NEG", "DIG:CONT5:POL NEG",
+                            "DIG:CONT6:POL NEG", "DIG:CONT7:POL NEG", "DIG:CONT4 1", "DIG:CONT5 1",
+                            "DIG:CONT6 1", "DIG:CONT7 1"));
     for (int p = 4; p < 8; ++p) {
         EXPECT_EQ(live->flagPolarity[p], 1);
         EXPECT_EQ(live->controlPolarity[p], 1);
@@ -100,8 +102,9 @@ TEST_F(LivePortTest, QueriesOfPolarityHandshakeAndDelayUseTheByteForm) {
     EXPECT_DOUBLE_EQ(live->GetHandshakeDelay(1), 1e-3);
     EXPECT_EQ(live->GetFlagPolarity(1), 1);
     EXPECT_EQ(live->GetControlPolarity(1), 0);
-    EXPECT_THAT(stack.Commands(), ElementsAre("DIG:DATA0:BYTE:POL?", "DIG:DATA0:BYTE:HAND?",
-                                              "DIG:DATA0:BYTE:HAND:DEL?", "DIG:FLAG0:POL?", "DIG:CONT0:POL?"));
+    EXPECT_THAT(stack.Commands(),
+                ElementsAre("DIG:DATA0:BYTE:POL?", "DIG:DATA0:BYTE:HAND?",
+                            "DIG:DATA0:BYTE:HAND:DEL?", "DIG:FLAG0:POL?", "DIG:CONT0:POL?"));
     // Without refresh the stored values come back and nothing is sent.
     live->dataPolarity[0] = 0;
     EXPECT_EQ(live->GetDataPolarity(0), 0);
@@ -217,7 +220,8 @@ TEST_F(LivePortTest, WriteSwitchesErrorDetectionOffAndTheNextOperationBackOn) {
 TEST_F(LivePortTest, ReadPortDataStoresTheMeasuredGroup) {
     Group(4, 4);
     live->currentPort = 4;
-    for (int p = 4; p < 8; ++p) stack.Send("SIM:INP" + std::to_string(p) + " " + std::to_string(p * 16 + 1));
+    for (int p = 4; p < 8; ++p)
+        stack.Send("SIM:INP" + std::to_string(p) + " " + std::to_string(p * 16 + 1));
     std::string text;
     live->ReadPortData(text);
     EXPECT_EQ(text, "0x41516171");

@@ -1,11 +1,11 @@
 #pragma once
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "instrument/driver_library.h"
@@ -30,15 +30,16 @@ public:
 
     // requireModule: the resource must lead to an in-process simulated module (false for a
     // module served over TCP, which the test cannot reach directly).
-    explicit CLiveStack(const std::string& busConfig = DefaultBus(), const char* descriptor = kDescriptor,
-                        bool requireModule = true)
+    explicit CLiveStack(const std::string& busConfig = DefaultBus(),
+                        const char* descriptor = kDescriptor, bool requireModule = true)
         : m_configPath(WriteConfig(busConfig)) {
         setenv("SFP_BUS_CONFIG", m_configPath.c_str(), 1);
         setenv("SFP_VISA_LIBRARY", SFP_TEST_VISA_LIBRARY, 1);
         ok = m_visaLib.Load(SFP_TEST_VISA_LIBRARY) && m_driverLib.Load(SFP_TEST_DRIVER_LIBRARY);
         if (!ok) return;
         visa = std::make_unique<CVisaLibrary>(m_visaLib);
-        ok = visa->OpenDefaultRM(m_rm) == VI_SUCCESS && visa->Open(m_rm, descriptor, m_vi) == VI_SUCCESS;
+        ok = visa->OpenDefaultRM(m_rm) == VI_SUCCESS &&
+             visa->Open(m_rm, descriptor, m_vi) == VI_SUCCESS;
         if (!ok) return;
         auto simModule = m_visaLib.Function<SfpVisaSimModuleFn>("sfpvisa_SimModule");
         module = simModule ? static_cast<sim::Module*>(simModule(m_vi)) : nullptr;
@@ -113,7 +114,8 @@ public:
         std::string reply;
         if (expectReply) {
             char buffer[512] = {};
-            if (visa->Read(m_vi, buffer, sizeof buffer - 1, count) >= 0) reply.assign(buffer, count);
+            if (visa->Read(m_vi, buffer, sizeof buffer - 1, count) >= 0)
+                reply.assign(buffer, count);
         }
         module->ClearRecordedCommands();
         return reply;

@@ -23,7 +23,8 @@ protected:
 
     std::vector<unsigned char> Bytes() const {
         const auto bytes = stack.host.traceBuffer.Bytes();
-        return {bytes.begin(), bytes.begin() + std::min<int>(live->traceSize, stack.host.traceBuffer.Size())};
+        return {bytes.begin(),
+                bytes.begin() + std::min<int>(live->traceSize, stack.host.traceBuffer.Size())};
     }
 
     std::string Catalog() {
@@ -70,7 +71,8 @@ TEST_F(LiveTraceTest, ExistingNameDefinesNothingAndFetchesTheModulesBytes) {
     live->SetTraceName("old");
     EXPECT_EQ(live->traceSize, 6);
     EXPECT_EQ(Bytes(), std::vector<unsigned char>(6, 9));
-    for (const std::string& c : stack.Commands()) EXPECT_EQ(c.find("TRAC:DEF "), std::string::npos) << c;
+    for (const std::string& c : stack.Commands())
+        EXPECT_EQ(c.find("TRAC:DEF "), std::string::npos) << c;
 }
 
 // The catalogue is searched for whole entries: a name that is only a part of another trace's
@@ -113,7 +115,8 @@ TEST_F(LiveTraceTest, FullCatalogueRefusesTheNameWithMessage23) {
     EXPECT_STREQ(live->traceName, "");
     EXPECT_THAT(stack.host.messages, ElementsAre("Out of catalog space"));
     EXPECT_EQ(Bytes(), std::vector<unsigned char>(8, 3));
-    for (const std::string& c : stack.Commands()) EXPECT_EQ(c.find("TRAC:DEF"), std::string::npos) << c;
+    for (const std::string& c : stack.Commands())
+        EXPECT_EQ(c.find("TRAC:DEF"), std::string::npos) << c;
     // One character less fits.
     stack.host.messages.clear();
     live->SetTraceName("XY");
@@ -125,12 +128,14 @@ TEST_F(LiveTraceTest, SmallerHostMemoryGivesTheSizeCaution) {
     stack.Send("TRAC:DEF \"BIG\",1000,1");
     stack.host.failAllocations = 1;
     live->SetTraceName("BIG");
-    EXPECT_THAT(stack.host.messages,
-                ElementsAre("Insuffiecient Memory",
-                            "Caution: Errors will occur if you attempt to read/write trace to instrument"));
+    EXPECT_THAT(
+        stack.host.messages,
+        ElementsAre("Insuffiecient Memory",
+                    "Caution: Errors will occur if you attempt to read/write trace to instrument"));
     EXPECT_EQ(live->traceSize, 1);
     // A mismatch fetches nothing.
-    for (const std::string& c : stack.Commands()) EXPECT_EQ(c.find("TRAC:DATA?"), std::string::npos) << c;
+    for (const std::string& c : stack.Commands())
+        EXPECT_EQ(c.find("TRAC:DATA?"), std::string::npos) << c;
 }
 
 // The host cannot hold the size asked for and the module will not take the host's: no module
@@ -141,7 +146,8 @@ TEST_F(LiveTraceTest, SizesThatCannotAgreeGiveBothCautionsAndKeepTheSmaller) {
     stack.host.failAllocations = 1;
     live->SetTraceSize(1000);
     EXPECT_THAT(stack.host.messages,
-                ElementsAre("Insuffiecient Memory", "Caution: Cannot get instrument and computer memory size to agree",
+                ElementsAre("Insuffiecient Memory",
+                            "Caution: Cannot get instrument and computer memory size to agree",
                             "Errors may occur if read/write to instrument trace attempted"));
     EXPECT_EQ(live->traceSize, 1);
     EXPECT_EQ(live->IsBusy(), 0);
@@ -211,8 +217,8 @@ TEST_F(LiveTraceTest, InternalAndMissingNamesAreNeverSent) {
     live->FetchTrace();
     EXPECT_THAT(stack.host.messages,
                 ElementsAre("Cannot send internal trace name to instrument",
-                            "Cannot get internal trace from instrument", "Please set the Trace Name first",
-                            "Please set the Trace Name first"));
+                            "Cannot get internal trace from instrument",
+                            "Please set the Trace Name first", "Please set the Trace Name first"));
     std::strcpy(live->traceName, "&WALKONE");
     live->DeleteTrace();
     EXPECT_STREQ(live->traceName, "");
@@ -311,7 +317,8 @@ TEST_F(LiveTraceTest, TransferWithoutATraceNameFailsAtOnce) {
     stack.Commands();
     EXPECT_THROW(live->TransferTrace(), CUserException);
     EXPECT_NE(live->GetLastStatus(), 0);
-    for (const auto& command : stack.Commands()) EXPECT_EQ(command.find("TRAC"), std::string::npos) << command;
+    for (const auto& command : stack.Commands())
+        EXPECT_EQ(command.find("TRAC"), std::string::npos) << command;
 }
 
 }  // namespace

@@ -31,7 +31,8 @@ protected:
     CWinApp app{"Corvant T5150 SFP"};
     CHeadlessPresenter* headless = nullptr;
     CWnd* owner = nullptr;
-    const std::vector<std::string> candidates{"VXI0::16::INSTR", "VXI0::8::INSTR", "GPIB0::9::INSTR"};
+    const std::vector<std::string> candidates{"VXI0::16::INSTR", "VXI0::8::INSTR",
+                                              "GPIB0::9::INSTR"};
 };
 
 TEST_F(SelectInstrumentDlgTest, ListsTheEntriesInOrderWithTheFirstPreselected) {

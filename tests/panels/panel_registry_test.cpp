@@ -17,7 +17,7 @@
 namespace {
 
 class CRegistryApp : public CWinApp, public CPanelHost, public CFakeInstrumentHost {
-  public:
+public:
     CRegistryApp() {
         SetPresenter(std::make_unique<CHeadlessPresenter>(CSize(1024, 768)));
         LoadSfpResources(Resources());
@@ -38,7 +38,7 @@ class CRegistryApp : public CWinApp, public CPanelHost, public CFakeInstrumentHo
     void ReportInstrumentError(int /*status*/) override {}
     void DrainErrorQueue() override {}
 
-  private:
+private:
     std::unique_ptr<CNonLiveInstrument> m_instrument;
     CFrameWnd m_mainWnd;
     CPanel* m_current = nullptr;

@@ -17,7 +17,7 @@
 namespace {
 
 class CStatusInstrument : public CNonLiveInstrument {
-  public:
+public:
     using CNonLiveInstrument::CNonLiveInstrument;
     int GetLastStatus() override { return status; }
     int status = 0;
@@ -29,7 +29,7 @@ struct SReport {
 };
 
 class CRunnerApp : public CWinApp, public CPanelHost, public CFakeInstrumentHost {
-  public:
+public:
     CRunnerApp() {
         auto owned = std::make_unique<CHeadlessPresenter>();
         presenter = owned.get();

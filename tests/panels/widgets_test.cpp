@@ -110,15 +110,19 @@ TEST(FrameStatic, FittedTextShowsTheLongestDescriptorAndElidesOnlyBeyondIt) {
         SWidgetFixture f;
         CFrameStatic frame(kGround, kText, kFirst, kSecond, &CFont::SystemFont());
         frame.FitTextToWidth();
-        ASSERT_TRUE(frame.Create("", WS_CHILD | WS_VISIBLE, CRect(10, 10, 10 + width, 29), &f.host, 501));
+        ASSERT_TRUE(
+            frame.Create("", WS_CHILD | WS_VISIBLE, CRect(10, 10, 10 + width, 29), &f.host, 501));
         frame.SetText(descriptor);
         EXPECT_EQ(frame.TextForWidth(width - 2).text, descriptor) << width;
         CHeadlessPresenter& p = *f.presenter;
         bool textShown = false;
         for (int y = 1; y < 18; ++y) {
-            EXPECT_EQ(p.PixelAt(frame, {1, y}), kGround) << width << " touches the left edge at " << y;
-            EXPECT_EQ(p.PixelAt(frame, {width - 2, y}), kGround) << width << " touches the right edge at " << y;
-            for (int x = 2; x < width - 2; ++x) textShown = textShown || p.PixelAt(frame, {x, y}) != kGround;
+            EXPECT_EQ(p.PixelAt(frame, {1, y}), kGround)
+                << width << " touches the left edge at " << y;
+            EXPECT_EQ(p.PixelAt(frame, {width - 2, y}), kGround)
+                << width << " touches the right edge at " << y;
+            for (int x = 2; x < width - 2; ++x)
+                textShown = textShown || p.PixelAt(frame, {x, y}) != kGround;
         }
         EXPECT_TRUE(textShown);
     }
@@ -241,7 +245,8 @@ TEST(WidgetFocus, DottedRectangleOnlyWhileFocused) {
     const CRect rect(10, 10, 70, 30);
     ASSERT_TRUE(display.Create("", kOwnerDraw | WS_TABSTOP, rect, &f.host, 501));
     ASSERT_TRUE(toggle.Create("", kOwnerDraw | WS_TABSTOP, CRect(10, 40, 70, 60), &f.host, 502));
-    ASSERT_TRUE(logo.Create("", WS_CHILD | WS_VISIBLE | WS_TABSTOP, CRect(10, 70, 70, 90), &f.host, 503));
+    ASSERT_TRUE(
+        logo.Create("", WS_CHILD | WS_VISIBLE | WS_TABSTOP, CRect(10, 70, 70, 90), &f.host, 503));
     const COLORREF face = GetSysColor(COLOR_BTNFACE);
     struct Case {
         const char* name;
@@ -259,7 +264,8 @@ TEST(WidgetFocus, DottedRectangleOnlyWhileFocused) {
         SCOPED_TRACE(c.name);
         const CRect r = c.widget->GetClientRect();
         const CPoint corners[] = {{c.inset, c.inset}, {c.inset, r.bottom - 1 - c.inset}};
-        for (CPoint at : corners) EXPECT_EQ(p.PixelAt(*c.widget, at), c.under) << at.x << "," << at.y;
+        for (CPoint at : corners)
+            EXPECT_EQ(p.PixelAt(*c.widget, at), c.under) << at.x << "," << at.y;
         c.widget->SetFocus();
         for (CPoint at : corners) {
             EXPECT_EQ(p.PixelAt(*c.widget, at), c.under ^ 0xFFFFFFu) << at.x << "," << at.y;
@@ -271,6 +277,7 @@ TEST(WidgetFocus, DottedRectangleOnlyWhileFocused) {
             EXPECT_EQ(p.PixelAt(*c.widget, {c.inset - 1, c.inset}), c.under);
         }
         f.host.SetFocus();
-        for (CPoint at : corners) EXPECT_EQ(p.PixelAt(*c.widget, at), c.under) << at.x << "," << at.y;
+        for (CPoint at : corners)
+            EXPECT_EQ(p.PixelAt(*c.widget, at), c.under) << at.x << "," << at.y;
     }
 }

@@ -83,7 +83,8 @@ public:
 
 protected:
     // `scale` is the UI scale factor of the headless presenter.
-    explicit CPanelTestAppBase(short modelNumber, double scale = 1.0) : CWinApp("Corvant T5150 SFP") {
+    explicit CPanelTestAppBase(short modelNumber, double scale = 1.0)
+        : CWinApp("Corvant T5150 SFP") {
         model = modelNumber;
         SetPresenter(std::make_unique<CHeadlessPresenter>(CSize(1024, 768), scale));
         LoadSfpResources(Resources());

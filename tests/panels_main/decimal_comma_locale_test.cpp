@@ -37,7 +37,8 @@ bool BuildGermanLocale(const std::filesystem::path& folder) {
     const std::string target = (folder / "de_DE.UTF-8").string();
     const char* argv[] = {"localedef", "-i", "de_DE", "-f", "UTF-8", target.c_str(), nullptr};
     pid_t pid = 0;
-    if (posix_spawnp(&pid, "localedef", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) {
+    if (posix_spawnp(&pid, "localedef", nullptr, nullptr, const_cast<char* const*>(argv),
+                     environ) != 0) {
         return false;
     }
     int status = 0;
@@ -49,7 +50,8 @@ bool BuildGermanLocale(const std::filesystem::path& folder) {
 class DecimalCommaLocale : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "fr_FR.utf8"}) {
+        for (const char* name :
+             {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "fr_FR.utf8"}) {
             if (TrySetNumericLocale(name)) return;
         }
         const auto folder = std::filesystem::temp_directory_path() /

@@ -18,6 +18,7 @@ public:
     }
 };
 
-const ::testing::Environment* const kCleanup = ::testing::AddGlobalTestEnvironment(new FontCacheCleanup);
+const ::testing::Environment* const kCleanup =
+    ::testing::AddGlobalTestEnvironment(new FontCacheCleanup);
 
 }  // namespace

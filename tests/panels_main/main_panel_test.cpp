@@ -50,8 +50,9 @@ TEST(MainPanelSetUp, AddressBoxNamesTheSlot) {
 TEST(MainPanelSetUp, ModelZeroOffersEveryPortAndWidth) {
     CMainPanelTestApp app(0);
     EXPECT_EQ(app.Ui().ListEntries(IDC_PORT).size(), 12u);
-    EXPECT_EQ(app.Ui().ListEntries(IDC_WIDTH),
-              (std::vector<std::string>{" 1 Byte", " 2 Bytes", " 4 Bytes", " 8 Bytes", "12 Bytes"}));
+    EXPECT_EQ(
+        app.Ui().ListEntries(IDC_WIDTH),
+        (std::vector<std::string>{" 1 Byte", " 2 Bytes", " 4 Bytes", " 8 Bytes", "12 Bytes"}));
     ASSERT_TRUE(app.Ui().ChooseListIndex(IDC_PORT, 3));
     EXPECT_EQ(app.Ui().ListEntries(IDC_WIDTH), (std::vector<std::string>{" 1 Byte"}));
     ASSERT_TRUE(app.Ui().ChooseListIndex(IDC_PORT, 8));
@@ -68,8 +69,9 @@ TEST(MainPanelSetUp, ModelZeroOffersEveryPortAndWidth) {
 TEST(MainPanelWidth, WideningResendsThePortSettingsNarrowingSendsNothing) {
     CMainPanelTestApp app;
     ASSERT_TRUE(app.Ui().ChooseListIndex(IDC_WIDTH, 2));
-    EXPECT_EQ(app.In().Take(), (Calls{"SetDataPolarity 0", "SetHandshake 0", "SetHandshakeDelay 2e-06",
-                                      "SetFlagPolarity 0", "SetControlPolarity 0", "SetControlLine 0"}));
+    EXPECT_EQ(app.In().Take(),
+              (Calls{"SetDataPolarity 0", "SetHandshake 0", "SetHandshakeDelay 2e-06",
+                     "SetFlagPolarity 0", "SetControlPolarity 0", "SetControlLine 0"}));
     EXPECT_EQ(app.Text(IDC_READINGS), "0x********");
     EXPECT_EQ(app.Ui().ScrollRange(IDC_BIT_SPIN), (std::pair<int, int>{0, 31}));
     ASSERT_TRUE(app.Ui().ChooseListIndex(IDC_WIDTH, 1));
@@ -79,8 +81,9 @@ TEST(MainPanelWidth, WideningResendsThePortSettingsNarrowingSendsNothing) {
     ASSERT_TRUE(app.Ui().ChooseListIndex(IDC_HANDSHAKE, 1));
     app.In().Take();
     ASSERT_TRUE(app.Ui().ChooseListIndex(IDC_WIDTH, 2));
-    EXPECT_EQ(app.In().Take(), (Calls{"SetDataPolarity 0", "SetHandshake 1", "SetHandshakeDelay 2e-06",
-                                      "SetFlagPolarity 0", "SetControlPolarity 0"}));
+    EXPECT_EQ(app.In().Take(),
+              (Calls{"SetDataPolarity 0", "SetHandshake 1", "SetHandshakeDelay 2e-06",
+                     "SetFlagPolarity 0", "SetControlPolarity 0"}));
 }
 
 TEST(MainPanelData, ModeSendsNothingAndReadingsReadsOncePerClick) {
@@ -161,9 +164,10 @@ TEST(MainPanelLines, DoubleClickOnAToggleActsAsTwoClicks) {
     // A hidden Cont State (handshake Lead) ignores the second click too.
     ASSERT_TRUE(app.Ui().ChooseListIndex(IDC_HANDSHAKE, 1));
     app.In().Take();
-    app.Panel().SendMessage(WM_LBUTTONDBLCLK, 0,
-                            MAKELPARAM(app.Ui().FindControl(IDC_CONT_STATE)->GetWindowRectInParent().CenterPoint().x,
-                                       app.Ui().FindControl(IDC_CONT_STATE)->GetWindowRectInParent().CenterPoint().y));
+    app.Panel().SendMessage(
+        WM_LBUTTONDBLCLK, 0,
+        MAKELPARAM(app.Ui().FindControl(IDC_CONT_STATE)->GetWindowRectInParent().CenterPoint().x,
+                   app.Ui().FindControl(IDC_CONT_STATE)->GetWindowRectInParent().CenterPoint().y));
     EXPECT_EQ(app.In().Take(), Calls{});
 }
 
@@ -251,7 +255,8 @@ TEST(MainPanelKeys, EnterOnModeSwitchesTheDirectionAndEscapeIsIgnored) {
 TEST(MainPanelBitNumber, PasteObeysTheTypingFilter) {
     CMainPanelTestApp app;
     app.Ui().FocusControl(IDC_BIT_NUMBER);
-    for (const auto& [pasted, shown] : {std::pair{"a7", "7"}, std::pair{"17", "1"}, std::pair{"x", "0"}}) {
+    for (const auto& [pasted, shown] :
+         {std::pair{"a7", "7"}, std::pair{"17", "1"}, std::pair{"x", "0"}}) {
         SCOPED_TRACE(pasted);
         app.Ui().SetSelectionText(ClipboardKind::Clipboard, pasted);
         CEdit* edit = DynamicDowncast<CEdit>(app.Ui().FindControl(IDC_BIT_NUMBER));

@@ -21,7 +21,7 @@ TEST(AddressBoxText, CutsAtInstAndNamesTheSlot) {
         {"GPIB-VXI0::9::24::INSTR", 0, "Slot: 0 - GPIB-VXI0::9::24"},
         {"VXI0::24::INSTR", 3, "Slot: 3 - VXI0::24"},
         {"Addr Unknown", 3, "Addr Unknown"},
-        {"VXI0::INSTR", 2, "VXI0::INSTR"},   // "::INST" at 4: shown whole
+        {"VXI0::INSTR", 2, "VXI0::INSTR"},  // "::INST" at 4: shown whole
         {"VXI::INSTR", 2, "VXI::INSTR"},
         {"VXI00::INSTR", 2, "Slot: 2 - VXI00"},  // at 5: cut
         {"", 1, ""},
@@ -77,10 +77,10 @@ TEST(ScanBitDigits, KeepsOnlyDigitsThatStayWithinTheGroup) {
         int value;
     };
     const Case cases[] = {
-        {"9", 7, "0", 0},    {"17", 7, "1", 1},    {"a7", 7, "7", 7},    {"15", 15, "15", 15},
-        {"16", 15, "1", 1},  {"123", 15, "12", 12}, {"", 15, "0", 0},    {"x", 95, "0", 0},
-        {"95", 95, "95", 95}, {"96", 95, "9", 9},  {"007", 95, "00", 0}, {"1 2", 95, "12", 12},
-        {"-3", 7, "3", 3},   {"99", 0, "0", 0},    {"0", 0, "0", 0},     {"4", 95, "4", 4},
+        {"9", 7, "0", 0},     {"17", 7, "1", 1},     {"a7", 7, "7", 7},    {"15", 15, "15", 15},
+        {"16", 15, "1", 1},   {"123", 15, "12", 12}, {"", 15, "0", 0},     {"x", 95, "0", 0},
+        {"95", 95, "95", 95}, {"96", 95, "9", 9},    {"007", 95, "00", 0}, {"1 2", 95, "12", 12},
+        {"-3", 7, "3", 3},    {"99", 0, "0", 0},     {"0", 0, "0", 0},     {"4", 95, "4", 4},
     };
     for (const auto& c : cases) {
         const BitDigits r = ScanBitDigits(c.typed, c.max);

@@ -16,13 +16,16 @@ const int kWidths[] = {1, 2, 4, 8, 12};
 Bytes WalkOneEntry(long n, int w) {
     Bytes value(static_cast<std::size_t>(w), 0);
     const long phase = n % (8L * w + 1);
-    if (phase != 0) value[static_cast<std::size_t>((phase - 1) / 8)] = static_cast<unsigned char>(1u << ((phase - 1) % 8));
+    if (phase != 0)
+        value[static_cast<std::size_t>((phase - 1) / 8)] =
+            static_cast<unsigned char>(1u << ((phase - 1) % 8));
     return value;
 }
 
 Bytes CountEntry(unsigned long long v, int w) {
     Bytes value(static_cast<std::size_t>(w), 0);
-    for (int k = 0; k < w && k < 8; ++k) value[static_cast<std::size_t>(k)] = static_cast<unsigned char>(v >> (8 * k));
+    for (int k = 0; k < w && k < 8; ++k)
+        value[static_cast<std::size_t>(k)] = static_cast<unsigned char>(v >> (8 * k));
     return value;
 }
 
@@ -41,13 +44,16 @@ Bytes TriangleEntry(long n, int w) {
 
 template <typename EntryFn>
 void ExpectPattern(const Bytes& trace, int w, EntryFn entry, const char* what) {
-    const std::size_t whole = trace.size() / static_cast<std::size_t>(w) * static_cast<std::size_t>(w);
+    const std::size_t whole =
+        trace.size() / static_cast<std::size_t>(w) * static_cast<std::size_t>(w);
     for (std::size_t pos = 0; pos < whole; pos += static_cast<std::size_t>(w)) {
         const Bytes expected = entry(static_cast<long>(pos) / w, w);
         for (int i = 0; i < w; ++i) {
             // Most significant byte first.
-            ASSERT_EQ(trace[pos + static_cast<std::size_t>(i)], expected[static_cast<std::size_t>(w - 1 - i)])
-                << what << " width " << w << " entry " << pos / static_cast<std::size_t>(w) << " byte " << i;
+            ASSERT_EQ(trace[pos + static_cast<std::size_t>(i)],
+                      expected[static_cast<std::size_t>(w - 1 - i)])
+                << what << " width " << w << " entry " << pos / static_cast<std::size_t>(w)
+                << " byte " << i;
         }
     }
 }
@@ -99,7 +105,8 @@ TEST(FillPatterns, PartialLastEntryKeepsItsBytes) {
 
     Bytes wide(20, 0xEE);
     GenerateTriangle(wide, 8);
-    EXPECT_EQ(wide, (Bytes{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0xEE, 0xEE, 0xEE, 0xEE}));
+    EXPECT_EQ(wide,
+              (Bytes{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0xEE, 0xEE, 0xEE, 0xEE}));
 }
 
 TEST(FillPatterns, TraceShorterThanOneEntryIsUntouched) {

@@ -9,9 +9,11 @@ namespace {
 using Bytes = std::vector<unsigned char>;
 
 TEST(TraceIndex, LimitKeepsThreeRowsInsideForNarrowWidths) {
-    struct Case { int width, size, limit; };
+    struct Case {
+        int width, size, limit;
+    };
     const Case cases[] = {
-        {1, 10, 7}, {2, 10, 4}, {4, 10, 0}, {1, 3, 0}, {1, 2, 0},
+        {1, 10, 7}, {2, 10, 4}, {4, 10, 0}, {1, 3, 0},  {1, 2, 0},
         {2, 5, 0},  {2, 7, 2},  {4, 12, 0}, {4, 13, 4}, {1, 32000, 31997},
     };
     for (const Case& c : cases) {
@@ -20,11 +22,22 @@ TEST(TraceIndex, LimitKeepsThreeRowsInsideForNarrowWidths) {
 }
 
 TEST(TraceIndex, CommitClampsAndAligns) {
-    struct Case { const char* text; int width, size, index; };
+    struct Case {
+        const char* text;
+        int width, size, index;
+    };
     const Case cases[] = {
-        {"9", 1, 10, 7},        {"3", 1, 10, 3},       {"9", 2, 10, 4},     {"3", 2, 10, 2},
-        {"9", 4, 10, 0},        {"99", 8, 100, 96},    {"99", 12, 100, 96}, {"13", 12, 100, 12},
-        {"x1y2", 1, 100, 12},   {"", 1, 100, 0},       {"-5", 1, 100, 5},
+        {"9", 1, 10, 7},
+        {"3", 1, 10, 3},
+        {"9", 2, 10, 4},
+        {"3", 2, 10, 2},
+        {"9", 4, 10, 0},
+        {"99", 8, 100, 96},
+        {"99", 12, 100, 96},
+        {"13", 12, 100, 12},
+        {"x1y2", 1, 100, 12},
+        {"", 1, 100, 0},
+        {"-5", 1, 100, 5},
         {"1234567890", 1, 2000000000, 123456789},  // only the first 9 digits count
         {"5", 8, 3, 0},
     };
@@ -76,13 +89,19 @@ struct RotationCase {
 
 TEST(TraceEntryEditing, InsertAndDeleteRotateEntries) {
     const RotationCase cases[] = {
-        {2, 0, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66}, {0x55, 0x66, 0x11, 0x22, 0x33, 0x44},
+        {2,
+         0,
+         {0x11, 0x22, 0x33, 0x44, 0x55, 0x66},
+         {0x55, 0x66, 0x11, 0x22, 0x33, 0x44},
          {0x33, 0x44, 0x55, 0x66, 0x11, 0x22}},
         {1, 2, {1, 2, 3, 4, 5}, {1, 2, 5, 3, 4}, {1, 2, 4, 5, 3}},
         // A partial last entry: the copy of the last entry is made up from its bytes and those
         // before it, and nothing beyond the end is written.
         {2, 0, {1, 2, 3, 4, 5}, {5, 4, 1, 2, 3}, {3, 4, 5, 2, 1}},
-        {4, 4, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {1, 2, 3, 4, 9, 10, 7, 8, 5, 6},
+        {4,
+         4,
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
+         {1, 2, 3, 4, 9, 10, 7, 8, 5, 6},
          {1, 2, 3, 4, 9, 10, 7, 8, 5, 6}},
         {4, 0, {1, 2, 3}, {1, 2, 3}, {1, 2, 3}},  // shorter than one entry
     };

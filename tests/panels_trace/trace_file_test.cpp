@@ -45,7 +45,8 @@ protected:
     }
     std::vector<std::string> Entries() const {
         std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(m_dir)) names.push_back(e.path().filename().string());
+        for (const auto& e : fs::directory_iterator(m_dir))
+            names.push_back(e.path().filename().string());
         return names;
     }
     fs::path m_dir;
@@ -111,7 +112,10 @@ TEST_F(TraceFileTest, HexRoundTripForEveryWidth) {
 }
 
 TEST_F(TraceFileTest, HexReaderSkipsNonDigitsAndPairsDigits) {
-    struct Case { std::string text; Bytes expected; };
+    struct Case {
+        std::string text;
+        Bytes expected;
+    };
     const Case cases[] = {
         {"0x1F", {0x01, 0xF0, 0xEE, 0xEE}},  // x skipped, lone last digit is a high half
         {"de ad,BE-ef", {0xDE, 0xAD, 0xBE, 0xEF}},
@@ -151,7 +155,10 @@ TEST_F(TraceFileTest, MissingFilesAndDirectoriesCannotBeRead) {
 
 TEST_F(TraceFileTest, HexReaderGivesUpAfterAMebibyteWithoutADigit) {
     // Sparse files: "12", a run of zero bytes, then "34" just before or just after the limit.
-    struct Case { off_t secondPair; Bytes expected; };
+    struct Case {
+        off_t secondPair;
+        Bytes expected;
+    };
     const off_t limit = static_cast<off_t>(kHexReadWithoutDigitLimit);
     const Case cases[] = {
         {2 + limit - 1, {0x12, 0x34, 0xEE}},  // the last byte allowed without a digit is one

@@ -30,7 +30,8 @@ const Strings kPatternNames{"&RAMP", "&TRIANGLE", "&WALKONE"};
 auto Trace(int size, int width, int port = 0) {
     return [=](CTraceTestInstrument& in) {
         in.currentPort = static_cast<short>(port);
-        for (int p = port; p < port + width && p < kPortCount; ++p) in.width[static_cast<std::size_t>(p)] = static_cast<short>(width);
+        for (int p = port; p < port + width && p < kPortCount; ++p)
+            in.width[static_cast<std::size_t>(p)] = static_cast<short>(width);
         in.SetTraceSize(size);
     };
 }
@@ -221,9 +222,13 @@ TEST(TracePanelEntries, InsertAndDeleteHeldWhileFocusingIndex) {
 }
 
 TEST(TracePanelEntries, IndexLimitsPerWidth) {
-    struct Case { int width, size; const char* typed; const char* shown; };
+    struct Case {
+        int width, size;
+        const char* typed;
+        const char* shown;
+    };
     const Case cases[] = {
-        {1, 10, "9", "7"},  {2, 10, "9", "4"},   {4, 10, "9", "0"},
+        {1, 10, "9", "7"},    {2, 10, "9", "4"},     {4, 10, "9", "0"},
         {8, 100, "99", "96"}, {12, 100, "99", "96"},
     };
     for (const Case& c : cases) {
@@ -348,7 +353,8 @@ TEST_F(TracePanelFiles, MessagesForNamesAndMissingFiles) {
     CTracePanelTestApp app(5150, Trace(4, 1));
     ASSERT_TRUE(app.Ui().ClickControl(IDC_WRITE_FILE));
     ASSERT_TRUE(app.Ui().ClickControl(IDC_READ_FILE));
-    EXPECT_EQ(app.Messages(), (Strings{"Please set the Trace Name first", "Please set the Trace Name first"}));
+    EXPECT_EQ(app.Messages(),
+              (Strings{"Please set the Trace Name first", "Please set the Trace Name first"}));
 
     app.Enter(IDC_TRACE_NAME, "&RAMP");
     ASSERT_TRUE(app.Ui().ClickControl(IDC_WRITE_FILE));
@@ -449,9 +455,8 @@ TEST(TracePanelButtons, RefreshRulesAfterSuccessAndFailure) {
     ASSERT_TRUE(app.Ui().ClickControl(IDC_DELETE_TRACE));
     EXPECT_EQ(app.Text(IDC_TRACE_NAME), "");
     ASSERT_TRUE(app.Ui().ClickControl(IDC_SEND_TRACE));
-    EXPECT_EQ(app.In().Take(),
-              (Strings{"FetchTrace", "FetchTrace", "DeleteAllTraces", "DeleteTrace", "DeleteTrace",
-                       "SendTrace"}));
+    EXPECT_EQ(app.In().Take(), (Strings{"FetchTrace", "FetchTrace", "DeleteAllTraces",
+                                        "DeleteTrace", "DeleteTrace", "SendTrace"}));
     EXPECT_EQ(app.reported, (std::vector<int>{kStatusTimeout, kStatusTimeout, kStatusTimeout}));
     EXPECT_EQ(app.WaitCursorCount(), 0);
 }
@@ -502,7 +507,10 @@ TEST(TracePanelCatalogue, NonLiveOffersThePatternNames) {
 }
 
 TEST(TracePanelCatalogue, ModuleNamesComeFirst) {
-    struct Case { const char* reply; Strings names; };
+    struct Case {
+        const char* reply;
+        Strings names;
+    };
     const Case cases[] = {
         {"\"ALPHA\",\"BETA\"", {"ALPHA", "BETA", "&RAMP", "&TRIANGLE", "&WALKONE"}},
         {"ALPHA", {"", "&RAMP", "&TRIANGLE", "&WALKONE"}},

@@ -54,9 +54,8 @@ public:
     }
 
     bool Send(const std::string& bytes) {
-        return m_fd.Valid() &&
-               ::send(m_fd.Get(), bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
-                   static_cast<ssize_t>(bytes.size());
+        return m_fd.Valid() && ::send(m_fd.Get(), bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
+                                   static_cast<ssize_t>(bytes.size());
     }
 
     // One reply line without its '\n'; "<timeout>" or "<closed>" otherwise.

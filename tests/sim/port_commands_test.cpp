@@ -92,7 +92,8 @@ TEST(Bits, EveryBitCommandOfEveryWidthAsFormatted) {
                             : std::string(w) == "LWOR" ? 31
                             : std::string(w) == "LW64" ? 63
                                                        : 95;
-        const std::string set = Format(("DIG:DATA%hd:" + std::string(w) + ":BIT%hd").c_str(), 0, lastBit);
+        const std::string set =
+            Format(("DIG:DATA%hd:" + std::string(w) + ":BIT%hd").c_str(), 0, lastBit);
         EXPECT_TRUE(c.Ok(set + " 1"));
         EXPECT_EQ(c.Ask(set + "?"), "1");
         EXPECT_EQ(c.Ask(set + ":MON?"), "1");

@@ -292,10 +292,10 @@ TEST(Server, NonLoopbackAddressesOnlyWhenAsked) {
 TEST(CommandLine, OptionsAndFaults) {
     SimulatorSettings s;
     std::string error;
-    ASSERT_TRUE(ParseSimulatorArguments({"--port", "0", "--serial", "X1", "--fault", "noreply:0",
-                                         "--fault", "delay:50:3", "--log", "-", "--idle-timeout",
-                                         "30"},
-                                        s, error))
+    ASSERT_TRUE(
+        ParseSimulatorArguments({"--port", "0", "--serial", "X1", "--fault", "noreply:0", "--fault",
+                                 "delay:50:3", "--log", "-", "--idle-timeout", "30"},
+                                s, error))
         << error;
     EXPECT_EQ(s.server.idleTimeout, std::chrono::seconds(30));
     EXPECT_EQ(s.server.port, 0);
@@ -306,11 +306,18 @@ TEST(CommandLine, OptionsAndFaults) {
     EXPECT_EQ(s.logPath, "-");
     EXPECT_FALSE(s.server.allowRemote);
 
-    const std::vector<std::vector<std::string>> bad = {
-        {"--port", "65536"}, {"--port"},           {"--fault", "error:0"},
-        {"--fault", "drop:1"}, {"--fault", "delay"}, {"--bogus"},
-        {"--max-clients", "0"}, {"--idle-timeout", "-1"}, {"--idle-timeout", "1.5"},
-        {"--serial", "A\nB"}, {"--firmware", std::string("A\x1B[2J")}, {"--serial", "A\x7F"}};
+    const std::vector<std::vector<std::string>> bad = {{"--port", "65536"},
+                                                       {"--port"},
+                                                       {"--fault", "error:0"},
+                                                       {"--fault", "drop:1"},
+                                                       {"--fault", "delay"},
+                                                       {"--bogus"},
+                                                       {"--max-clients", "0"},
+                                                       {"--idle-timeout", "-1"},
+                                                       {"--idle-timeout", "1.5"},
+                                                       {"--serial", "A\nB"},
+                                                       {"--firmware", std::string("A\x1B[2J")},
+                                                       {"--serial", "A\x7F"}};
     for (const auto& args : bad) {
         SimulatorSettings t;
         EXPECT_FALSE(ParseSimulatorArguments(args, t, error)) << args[0];

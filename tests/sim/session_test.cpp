@@ -159,10 +159,12 @@ TEST(Recording, CommandsAreRecordedWithBlocksSummarised) {
     Module m;
     Session s(m);
     std::vector<std::string> seen;
-    m.SetCommandObserver([&](unsigned, std::string_view msg, std::string_view reply, const ReplyFate& fate) {
+    m.SetCommandObserver([&](unsigned, std::string_view msg, std::string_view reply,
+                             const ReplyFate& fate) {
         const char* kinds[] = {"sent", "delayed", "swallowed", "dropped"};
-        seen.push_back(std::string(msg) + "|" + std::string(reply) + "|" + kinds[static_cast<int>(fate.kind)] +
-                       (fate.delay.count() != 0 ? " " + std::to_string(fate.delay.count()) : std::string()));
+        seen.push_back(
+            std::string(msg) + "|" + std::string(reply) + "|" + kinds[static_cast<int>(fate.kind)] +
+            (fate.delay.count() != 0 ? " " + std::to_string(fate.delay.count()) : std::string()));
     });
     s.Write("TRAC:DEF \"T\",2\nTRAC:DATA \"T\",#12\n\n\n*OPC?\n");
     ASSERT_EQ(seen.size(), 3u);

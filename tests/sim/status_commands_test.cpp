@@ -84,7 +84,7 @@ TEST(Status, ErrorAvailableBitAndEventRegister) {
     c.Ask("BOGUS");
     EXPECT_EQ(c.Ask("*STB?"), "4");
     EXPECT_TRUE(c.Ok("*ESE 32") == false);  // Ok drained the -113 itself
-    EXPECT_EQ(c.Ask("*STB?"), "32");  // ESR command-error bit, enabled
+    EXPECT_EQ(c.Ask("*STB?"), "32");        // ESR command-error bit, enabled
     EXPECT_EQ(c.Ask("*SRE 32;*SRE?"), "32");
     EXPECT_EQ(c.Ask("*STB?"), "96");
     EXPECT_EQ(c.Ask("*ESR?"), "32");

@@ -37,8 +37,8 @@ TEST(Traces, DefinitionErrorsChangeNothing) {
     EXPECT_EQ(c.NextError(), -222);
     c.Ask("TRAC:DEF \"B\",5,256");
     EXPECT_EQ(c.NextError(), -222);
-    const char* badNames[] = {"\"\"", "\"&WALKONE\"", "\"THIRTEENCHARS\"", "\" LEAD\"",
-                              "\"TRAIL \"", "\"A,B\"", "\"A\"\"B\""};
+    const char* badNames[] = {"\"\"",       "\"&WALKONE\"", "\"THIRTEENCHARS\"", "\" LEAD\"",
+                              "\"TRAIL \"", "\"A,B\"",      "\"A\"\"B\""};
     for (const char* name : badNames) {
         c.Ask(std::string("TRAC:DEF ") + name + ",5");
         EXPECT_EQ(c.NextError(), -151) << name;

@@ -31,10 +31,13 @@ constexpr int kErrorQueueBound = 32;  // the module's queue is shorter; more mea
 bool StatusFits(EFault fault, int status) {
     switch (fault) {
         // An operation the driver refuses before sending anything never meets the fault.
-        case EFault::timeOut: return status == kStatusTimeout || DriverRefused(status);
-        case EFault::queuedError: return status == kStatusErrorsQueued || DriverRefused(status);
+        case EFault::timeOut:
+            return status == kStatusTimeout || DriverRefused(status);
+        case EFault::queuedError:
+            return status == kStatusErrorsQueued || DriverRefused(status);
         case EFault::drop:
-            return status == kStatusConnectionLost || status == kStatusTimeout || DriverRefused(status);
+            return status == kStatusConnectionLost || status == kStatusTimeout ||
+                   DriverRefused(status);
         case EFault::none:
         case EFault::slowReply:
             // The module refused what was asked (an out-of-range value, a trace it lacks), or
@@ -74,8 +77,8 @@ public:
             if (status == kStatusInvalidResponse && std::string(op.name) == "FetchTrace") {
                 // The module's trace has another size than the program's: the driver refuses
                 // the block. Anything else answered wrongly would be a fault.
-                const std::string size = m_stack.Send(
-                    std::string("TRAC:DEF? \"") + m_live.traceName + "\"", true);
+                const std::string size =
+                    m_stack.Send(std::string("TRAC:DEF? \"") + m_live.traceName + "\"", true);
                 EXPECT_NE(std::atoi(size.c_str()), m_live.traceSize)
                     << Where() << ": block refused although the sizes agree";
             } else {
@@ -107,7 +110,8 @@ public:
                 return;
             }
             if (code == 0) return;
-            EXPECT_FALSE(message.empty()) << Where() << ": module error " << code << " without text";
+            EXPECT_FALSE(message.empty())
+                << Where() << ": module error " << code << " without text";
         }
         ADD_FAILURE() << Where() << ": the error queue never emptied";
     }
@@ -124,7 +128,8 @@ public:
         } catch (const CUserException&) {
             ADD_FAILURE() << Where() << ": not usable, status 0x" << std::hex
                           << static_cast<unsigned>(m_live.GetLastStatus()) << std::dec
-                          << "; module errors: " << QueuedErrors() << "; recent steps: " << m_history;
+                          << "; module errors: " << QueuedErrors()
+                          << "; recent steps: " << m_history;
         }
     }
 
@@ -155,8 +160,12 @@ private:
         std::function<void()> run;
     };
 
-    std::size_t Pick(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(m_random); }
-    int Between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_random); }
+    std::size_t Pick(std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(m_random);
+    }
+    int Between(int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(m_random);
+    }
 
     std::string Where() const {
         std::ostringstream s;
@@ -209,20 +218,24 @@ private:
         static constexpr short kWidths[] = {1, 2, 4};
         m_live.currentPort = static_cast<short>(Between(0, kPortCount - 1));
         if (Pick(8) == 0) {
-            m_live.width[m_live.currentPort] = kWidths[Pick(static_cast<std::size_t>(WidthsOffered(m_live.currentPort)))];
+            m_live.width[m_live.currentPort] =
+                kWidths[Pick(static_cast<std::size_t>(WidthsOffered(m_live.currentPort)))];
         }
         const int group = std::max(1, m_live.CurrentGroupLength());
         m_live.currentBit = static_cast<short>(Between(0, 8 * group - 1));
     }
 
     std::string RandomData() {
-        static const char* const kTexts[] = {"0x12", "255", "0x0102 0x03040506", "-1", "abc", "",
-                                             "0x", "99999999999", "0xFFFFFFFF 0xFFFFFFFF 0xFFFFFFFF"};
+        static const char* const kTexts[] = {
+            "0x12", "255",         "0x0102 0x03040506",
+            "-1",   "abc",         "",
+            "0x",   "99999999999", "0xFFFFFFFF 0xFFFFFFFF 0xFFFFFFFF"};
         return kTexts[Pick(sizeof kTexts / sizeof kTexts[0])];
     }
 
     std::string RandomTraceName() {
-        static const char* const kNames[] = {"T1", "RAMP", "WALK", "&RAMP", "", "A_VERY_LONG_NAME", "T2"};
+        static const char* const kNames[] = {"T1", "RAMP", "WALK", "&RAMP", "", "A_VERY_LONG_NAME",
+                                             "T2"};
         return kNames[Pick(sizeof kNames / sizeof kNames[0])];
     }
 
@@ -313,10 +326,15 @@ TEST(LiveFaultSoak, RandomOperationsWithInjectedFaultsKeepTheInstrumentUsable) {
     EXPECT_TRUE(soak.SeenStatuses().count(kStatusErrorsQueued)) << "no queued error was met";
     EXPECT_GT(soak.Failures(), steps / 50);
     // The only boxes the instrument shows itself are its own fixed texts.
-    const std::set<std::string> known{kMsgTimeOut, kMsgOutOfCatalogSpace, kMsgCautionSizeMismatch,
-                                      kMsgCautionCannotAgree, kMsgErrorsMayOccur,
-                                      kMsgCannotSendInternal, kMsgCannotGetInternal,
-                                      kMsgSetTraceNameFirst, kMsgInsufficientMemory};
+    const std::set<std::string> known{kMsgTimeOut,
+                                      kMsgOutOfCatalogSpace,
+                                      kMsgCautionSizeMismatch,
+                                      kMsgCautionCannotAgree,
+                                      kMsgErrorsMayOccur,
+                                      kMsgCannotSendInternal,
+                                      kMsgCannotGetInternal,
+                                      kMsgSetTraceNameFirst,
+                                      kMsgInsufficientMemory};
     for (const std::string& message : stack.host.messages) {
         EXPECT_TRUE(known.count(message)) << "unexpected message box: " << message;
     }

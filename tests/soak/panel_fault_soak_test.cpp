@@ -88,10 +88,14 @@ std::string Hex(int status) {
 // The one message the error report gives for a status other than queued module errors.
 std::string ReportText(int status) {
     switch (status) {
-        case kStatusBusy: return kBusyText;
-        case kStatusTimeout: return kTimeOutText;
-        case kStatusSystemError: return kSystemErrorText;
-        default: return kApiFailureText;
+        case kStatusBusy:
+            return kBusyText;
+        case kStatusTimeout:
+            return kTimeOutText;
+        case kStatusSystemError:
+            return kSystemErrorText;
+        default:
+            return kApiFailureText;
     }
 }
 
@@ -107,7 +111,8 @@ std::optional<int> QueuedErrorCode(const std::string& box) {
 
 // Boxes a panel or a menu command shows itself, without an instrument failure.
 bool IsPanelText(const std::string& text) {
-    static const char* const kTexts[] = {"Please set the Trace Name first", "Cannot write to internal file.",
+    static const char* const kTexts[] = {"Please set the Trace Name first",
+                                         "Cannot write to internal file.",
                                          "& Option not recognized."};
     for (const char* t : kTexts) {
         if (text == t) return true;
@@ -117,9 +122,10 @@ bool IsPanelText(const std::string& text) {
 
 // Boxes the instrument shows itself (through the application's message box).
 bool IsInstrumentText(const std::string& text) {
-    static const char* const kTexts[] = {
-        kMsgOutOfCatalogSpace,  kMsgCautionSizeMismatch, kMsgCautionCannotAgree, kMsgErrorsMayOccur,
-        kMsgCannotSendInternal, kMsgCannotGetInternal,   kMsgSetTraceNameFirst,  kMsgInsufficientMemory};
+    static const char* const kTexts[] = {kMsgOutOfCatalogSpace,  kMsgCautionSizeMismatch,
+                                         kMsgCautionCannotAgree, kMsgErrorsMayOccur,
+                                         kMsgCannotSendInternal, kMsgCannotGetInternal,
+                                         kMsgSetTraceNameFirst,  kMsgInsufficientMemory};
     for (const char* t : kTexts) {
         if (text == t) return true;
     }
@@ -211,7 +217,8 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::string m_what = "start-up";
-    std::chrono::steady_clock::time_point m_deadline = std::chrono::steady_clock::now() + kWatchdogLimit;
+    std::chrono::steady_clock::time_point m_deadline =
+        std::chrono::steady_clock::now() + kWatchdogLimit;
     bool m_stop = false;
     std::thread m_thread;
 };
@@ -276,7 +283,8 @@ public:
         m_ui = presenter.get();
         m_app->presenter = m_ui;
         m_app->SetPresenter(std::move(presenter));
-        m_ui->SetUnansweredDialogAction([this](CHeadlessPresenter& p, CDialog& dialog) { Answer(p, dialog); });
+        m_ui->SetUnansweredDialogAction(
+            [this](CHeadlessPresenter& p, CDialog& dialog) { Answer(p, dialog); });
         m_app->SetCommandLine({});
         m_app->InitInstance();
         m_app->PumpPending();
@@ -289,10 +297,10 @@ public:
         ASSERT_NE(simModule, nullptr);
         m_module = static_cast<sim::Module*>(simModule(m_vi));
         ASSERT_NE(m_module, nullptr);
-        m_module->SetCommandObserver([this](unsigned, std::string_view message, std::string_view,
-                                             const sim::ReplyFate&) {
-            if (message.rfind("SYST:ERR?", 0) == 0) ++m_errorQueries;
-        });
+        m_module->SetCommandObserver(
+            [this](unsigned, std::string_view message, std::string_view, const sim::ReplyFate&) {
+                if (message.rfind("SYST:ERR?", 0) == 0) ++m_errorQueries;
+            });
 
         m_live = dynamic_cast<CLiveInstrument*>(m_app->m_pInstrument.get());
         ASSERT_NE(m_live, nullptr) << "the program did not open the simulated module live";
@@ -357,11 +365,12 @@ public:
         }
         EXPECT_EQ(Frame(IDC_ERROR_NUMBER), "0") << Where() << ": the error queue never emptied";
         EXPECT_LE(m_owedMarkers, m_entriesMaybeLost)
-            << Where() << ": " << m_owedMarkers << " module error(s) queued on purpose never reached the user";
+            << Where() << ": " << m_owedMarkers
+            << " module error(s) queued on purpose never reached the user";
         m_owedMarkers = 0;
         m_entriesMaybeLost = 0;
-        EXPECT_EQ(m_ui->MessageBoxes().size(), boxes0) << Where() << ": reading the queue showed "
-                                                       << m_ui->MessageBoxes().back().text;
+        EXPECT_EQ(m_ui->MessageBoxes().size(), boxes0)
+            << Where() << ": reading the queue showed " << m_ui->MessageBoxes().back().text;
     }
 
     // The instrument after the soak: the faults cleared, it must work as after start-up.
@@ -382,12 +391,14 @@ public:
         EXPECT_EQ(Toggle(IDC_MODE), "Write") << Where();
         TypeAndEnter(IDC_DATA_EDIT, "0x5A");
         EXPECT_EQ(m_ui->ControlText(IDC_DATA_EDIT), "0x5A") << Where();
-        EXPECT_EQ(Query("DIG:DATA0:BYTE:MON?"), "90") << Where() << ": the write did not reach the module";
+        EXPECT_EQ(Query("DIG:DATA0:BYTE:MON?"), "90")
+            << Where() << ": the write did not reach the module";
         Send("SIM:INPut0 165");
         m_ui->ClickControl(IDC_MODE);
         EXPECT_EQ(Toggle(IDC_MODE), "Read") << Where();
         m_ui->ClickControl(IDC_READINGS);
-        EXPECT_EQ(Display(IDC_READINGS), "0xA5") << Where() << ": the read did not come from the module";
+        EXPECT_EQ(Display(IDC_READINGS), "0xA5")
+            << Where() << ": the read did not come from the module";
         Send("SIM:INPut0 AUTO");
         auto* lamp = DynamicDowncast<CLampButton>(m_ui->FindControl(IDC_ACTIVE_LAMP));
         ASSERT_NE(lamp, nullptr);
@@ -407,7 +418,8 @@ public:
         TypeAndEnter(IDC_ROW1_HEX, "00");
         TypeAndEnter(IDC_ROW3_HEX, "00");
         m_ui->ClickControl(IDC_GET_TRACE);
-        EXPECT_EQ(m_ui->ControlText(IDC_ROW1_HEX), "12") << Where() << ": the trace did not come back";
+        EXPECT_EQ(m_ui->ControlText(IDC_ROW1_HEX), "12")
+            << Where() << ": the trace did not come back";
         EXPECT_EQ(m_ui->ControlText(IDC_ROW2_HEX), "34") << Where();
         EXPECT_EQ(m_ui->ControlText(IDC_ROW3_HEX), "56") << Where();
 
@@ -421,7 +433,8 @@ public:
 
         const auto& boxes = m_ui->MessageBoxes();
         for (std::size_t i = boxes0; i < boxes.size(); ++i) {
-            ADD_FAILURE() << Where() << ": the usable instrument showed \"" << boxes[i].text << "\"";
+            ADD_FAILURE() << Where() << ": the usable instrument showed \"" << boxes[i].text
+                          << "\"";
         }
         EXPECT_EQ(m_live->IsBusy(), 0);
     }
@@ -443,7 +456,8 @@ public:
         return n;
     }
     int OtherReports() const {
-        return static_cast<int>(m_app->reports.size()) - Reports(kStatusTimeout) - Reports(kStatusErrorsQueued);
+        return static_cast<int>(m_app->reports.size()) - Reports(kStatusTimeout) -
+               Reports(kStatusErrorsQueued);
     }
     std::size_t MessageBoxCount() const { return m_ui->MessageBoxes().size(); }
     int PanelSwitches() const { return m_panelSwitches; }
@@ -459,7 +473,9 @@ private:
 
     // ---- Randomness ----
 
-    std::size_t Pick(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(m_random); }
+    std::size_t Pick(std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(m_random);
+    }
     bool Chance(int percent) { return static_cast<int>(Pick(100)) < percent; }
     template <std::size_t N>
     const char* PickText(const char* const (&texts)[N]) {
@@ -490,7 +506,8 @@ private:
             m_module->SetFaults(sim::Faults{.dropConnection = true});
         } else if (roll < 20) {
             fault = EFault::slowReply;
-            m_module->SetFaults(sim::Faults{.replyDelay = std::chrono::milliseconds(3), .delayCount = 1});
+            m_module->SetFaults(
+                sim::Faults{.replyDelay = std::chrono::milliseconds(3), .delayCount = 1});
         }
         ++m_faultsArmed[static_cast<std::size_t>(fault)];
         return fault;
@@ -569,7 +586,8 @@ private:
         if (m_owedMarkers > 0) {
             --m_owedMarkers;
         } else {
-            ADD_FAILURE() << Where() << ": module error " << kMarkerError << " shown more often than queued";
+            ADD_FAILURE() << Where() << ": module error " << kMarkerError
+                          << " shown more often than queued";
         }
     }
 
@@ -602,9 +620,15 @@ private:
         }
         switch (m_answer) {
             case EAnswer::ok:
-            case EAnswer::chooseAny: p.ClickControl(IDOK); break;
-            case EAnswer::enter: p.PressKey(VK_RETURN); break;
-            case EAnswer::escape: p.PressKey(VK_ESCAPE); break;
+            case EAnswer::chooseAny:
+                p.ClickControl(IDOK);
+                break;
+            case EAnswer::enter:
+                p.PressKey(VK_RETURN);
+                break;
+            case EAnswer::escape:
+                p.PressKey(VK_ESCAPE);
+                break;
         }
     }
 
@@ -627,12 +651,15 @@ private:
         {"menu Main Panel", [this] { Menu(ID_MAIN_PANEL); }},
         {"menu Trace Panel", [this] { Menu(ID_TRACE_PANEL); }},
         {"menu Status", [this] { Menu(ID_STATUS_PANEL); }},
-        {"menu Help Contents", [this] {
+        {"menu Help Contents",
+         [this] {
              const std::size_t asked = m_ui->HelpRequests().size();
              Menu(ID_HELP_CONTENTS);
-             EXPECT_EQ(m_ui->HelpRequests().size(), asked + 1) << Where() << ": help was not asked for";
+             EXPECT_EQ(m_ui->HelpRequests().size(), asked + 1)
+                 << Where() << ": help was not asked for";
          }},
-        {"menu About", [this] {
+        {"menu About",
+         [this] {
              m_answer = static_cast<EAnswer>(Pick(3));
              Menu(ID_APP_ABOUT_CMD);
          }},
@@ -641,23 +668,32 @@ private:
     const std::vector<SAction> m_mainActions{
         {"choose port", [this] { ChooseAnyEntry(IDC_PORT); }},
         {"choose width", [this] { ChooseAnyEntry(IDC_WIDTH); }},
-        {"click Mode", [this] { With(Chance(25) ? Alt() : ModifierState{}, [&] { m_ui->ClickControl(IDC_MODE); }); }},
-        {"double-click a toggle", [this] {
-             static constexpr int kIds[] = {IDC_MODE, IDC_DATA_POL, IDC_FLAG_POL, IDC_CONT_POL, IDC_CONT_STATE};
+        {"click Mode",
+         [this] {
+             With(Chance(25) ? Alt() : ModifierState{}, [&] { m_ui->ClickControl(IDC_MODE); });
+         }},
+        {"double-click a toggle",
+         [this] {
+             static constexpr int kIds[] = {IDC_MODE, IDC_DATA_POL, IDC_FLAG_POL, IDC_CONT_POL,
+                                            IDC_CONT_STATE};
              const int id = kIds[Pick(5)];
              Detail(std::to_string(id));
              m_ui->DoubleClickControl(id);
          }},
-        {"click Readings", [this] {
+        {"click Readings",
+         [this] {
              if (Chance(30))
                  m_ui->DoubleClickControl(IDC_READINGS);
              else
                  m_ui->ClickControl(IDC_READINGS);
          }},
-        {"type data", [this] {
-             static const char* const kTexts[] = {"0x5A", "255", "0x0102 0x03040506", "-1", "abc", "", "0x",
-                                                  "99999999999", "0xFFFFFFFF 0xFFFFFFFF 0xFFFFFFFF", "12 34 56",
-                                                  "0x1", "0X1F"};
+        {"type data",
+         [this] {
+             static const char* const kTexts[] = {
+                 "0x5A",     "255",         "0x0102 0x03040506",
+                 "-1",       "abc",         "",
+                 "0x",       "99999999999", "0xFFFFFFFF 0xFFFFFFFF 0xFFFFFFFF",
+                 "12 34 56", "0x1",         "0X1F"};
              const std::string text = PickText(kTexts);
              Detail("\"" + text + "\"");
              m_ui->FocusControl(IDC_DATA_EDIT);
@@ -666,11 +702,16 @@ private:
              if (ending == 0) {
                  m_ui->ClickBackground(*m_app->GetCurrentPanel()->m_pWnd);
              } else {
-                 With(ending == 1 ? ModifierState{.shift = true} : ModifierState{}, [&] { m_ui->PressKey(VK_RETURN); });
+                 With(ending == 1 ? ModifierState{.shift = true} : ModifierState{},
+                      [&] { m_ui->PressKey(VK_RETURN); });
              }
          }},
-        {"Alt-focus data", [this] { FocusFresh(IDC_DATA_EDIT, IDC_BIT_NUMBER, Chance(50) ? Alt() : ModifierState{}); }},
-        {"type bit number", [this] {
+        {"Alt-focus data",
+         [this] {
+             FocusFresh(IDC_DATA_EDIT, IDC_BIT_NUMBER, Chance(50) ? Alt() : ModifierState{});
+         }},
+        {"type bit number",
+         [this] {
              static const char* const kTexts[] = {"0", "7", "15", "31", "a7", "99", "", "9"};
              const std::string text = PickText(kTexts);
              Detail("\"" + text + "\"");
@@ -681,28 +722,35 @@ private:
              else
                  m_ui->ClickBackground(*m_app->GetCurrentPanel()->m_pWnd);
          }},
-        {"bit spin", [this] {
+        {"bit spin",
+         [this] {
              if (Chance(50))
                  m_ui->ClickScrollUp(IDC_BIT_SPIN);
              else
                  m_ui->ClickScrollDown(IDC_BIT_SPIN);
          }},
-        {"click bit", [this] {
-             static const ModifierState kMods[] = {{}, {}, {.alt = true}, {.shift = true}, {.alt = true, .shift = true}};
+        {"click bit",
+         [this] {
+             static const ModifierState kMods[] = {
+                 {}, {}, {.alt = true}, {.shift = true}, {.alt = true, .shift = true}};
              With(kMods[Pick(5)], [&] { m_ui->ClickControl(IDC_BIT_VALUE); });
          }},
-        {"click a polarity or line", [this] {
-             static constexpr int kIds[] = {IDC_DATA_POL, IDC_FLAG_POL, IDC_CONT_POL, IDC_CONT_STATE};
+        {"click a polarity or line",
+         [this] {
+             static constexpr int kIds[] = {IDC_DATA_POL, IDC_FLAG_POL, IDC_CONT_POL,
+                                            IDC_CONT_STATE};
              const int id = kIds[Pick(4)];
              const bool alt = Chance(30);
              Detail(std::to_string(id) + (alt ? " alt" : ""));
              With(alt ? Alt() : ModifierState{}, [&] { m_ui->ClickControl(id); });
          }},
         {"click Flag", [this] { m_ui->ClickControl(IDC_FLAG); }},
-        {"choose handshake", [this] { ChooseAnyEntry(IDC_HANDSHAKE, Chance(25) ? Alt() : ModifierState{}); }},
-        {"type delay", [this] {
-             static const char* const kTexts[] = {"2u", "150 uS", "1.5 m", "5", "abc", "3 M", "16.9u", "-1",
-                                                  "1e-13", "0", "26u", "1.74 m"};
+        {"choose handshake",
+         [this] { ChooseAnyEntry(IDC_HANDSHAKE, Chance(25) ? Alt() : ModifierState{}); }},
+        {"type delay",
+         [this] {
+             static const char* const kTexts[] = {"2u",    "150 uS", "1.5 m", "5", "abc", "3 M",
+                                                  "16.9u", "-1",     "1e-13", "0", "26u", "1.74 m"};
              const std::string text = PickText(kTexts);
              Detail("\"" + text + "\"");
              m_ui->FocusControl(IDC_DELAY);
@@ -712,7 +760,8 @@ private:
              else
                  m_ui->ClickBackground(*m_app->GetCurrentPanel()->m_pWnd);
          }},
-        {"delay spin", [this] {
+        {"delay spin",
+         [this] {
              if (Chance(50))
                  m_ui->ClickScrollUp(IDC_DELAY_SPIN);
              else
@@ -725,49 +774,61 @@ private:
 
     const std::vector<SAction> m_traceActions{
         {"choose trace port", [this] { ChooseAnyEntry(IDC_TRACE_PORT); }},
-        {"type trace name", [this] {
-             static const char* const kNames[] = {"T1", "T2", "ramp", "WALK", "&RAMP", "&TRIANGLE", "&WALKONE",
-                                                  "&BOGUS", "", "A_VERY_LONG_NAME", " t1 "};
+        {"type trace name",
+         [this] {
+             static const char* const kNames[] = {
+                 "T1",        "T2",       "ramp",   "WALK", "&RAMP",
+                 "&TRIANGLE", "&WALKONE", "&BOGUS", "",     "A_VERY_LONG_NAME",
+                 " t1 "};
              const std::string name = PickText(kNames);
              Detail("\"" + name + "\"");
              TypeAndEnter(IDC_TRACE_NAME, name);
          }},
-        {"Alt-focus trace name", [this] {
+        {"Alt-focus trace name",
+         [this] {
              m_answer = Chance(70) ? EAnswer::chooseAny : EAnswer::escape;
              FocusFresh(IDC_TRACE_NAME, IDC_TRACE_FILL, Alt());
          }},
-        {"type trace size", [this] {
-             static const char* const kSizes[] = {"1", "3", "10", "100", "0", "32000", "40000", "abc", "-5", "2a5", "7"};
+        {"type trace size",
+         [this] {
+             static const char* const kSizes[] = {"1",     "3",   "10", "100", "0", "32000",
+                                                  "40000", "abc", "-5", "2a5", "7"};
              const std::string size = PickText(kSizes);
              Detail("\"" + size + "\"");
              TypeAndEnter(IDC_TRACE_SIZE, size);
          }},
         {"Alt-focus trace size", [this] { FocusFresh(IDC_TRACE_SIZE, IDC_TRACE_FILL, Alt()); }},
-        {"type trace fill", [this] {
+        {"type trace fill",
+         [this] {
              static const char* const kFills[] = {"0", "255", "300", "2a5", "", "65"};
              TypeAndEnter(IDC_TRACE_FILL, PickText(kFills));
          }},
-        {"fill spin", [this] {
+        {"fill spin",
+         [this] {
              if (Chance(50))
                  m_ui->ClickScrollUp(IDC_TRACE_FILL_SPIN);
              else
                  m_ui->ClickScrollDown(IDC_TRACE_FILL_SPIN);
          }},
-        {"type index", [this] {
+        {"type index",
+         [this] {
              static const char* const kIndexes[] = {"0", "1", "9", "99", "31999", "x"};
              TypeAndEnter(IDC_TRACE_INDEX, PickText(kIndexes));
          }},
-        {"index spin", [this] {
+        {"index spin",
+         [this] {
              if (Chance(50))
                  m_ui->ClickScrollUp(IDC_TRACE_INDEX_SPIN);
              else
                  m_ui->ClickScrollDown(IDC_TRACE_INDEX_SPIN);
          }},
-        {"insert or delete entry", [this] {
+        {"insert or delete entry",
+         [this] {
              FocusFresh(IDC_TRACE_INDEX, IDC_TRACE_FILL,
                         Chance(50) ? ModifierState{.insert = true} : ModifierState{.del = true});
          }},
-        {"type row", [this] {
+        {"type row",
+         [this] {
              static constexpr int kRows[] = {IDC_ROW1_HEX, IDC_ROW2_HEX, IDC_ROW3_HEX};
              static const char* const kTexts[] = {"12", "A", "7g8", "FFFFFFFFFF", "", "123", "41"};
              TypeAndEnter(kRows[Pick(3)], PickText(kTexts));
@@ -775,11 +836,13 @@ private:
         {"Send Trace", [this] { m_ui->ClickControl(IDC_SEND_TRACE); }},
         {"Get Trace", [this] { m_ui->ClickControl(IDC_GET_TRACE); }},
         {"Delete Trace", [this] { m_ui->ClickControl(IDC_DELETE_TRACE); }},
-        {"Delete All Traces", [this] {
+        {"Delete All Traces",
+         [this] {
              if (Chance(25)) m_ui->ClickControl(IDC_DELETE_ALL_TRACES);
          }},
         {"Measure or Apply", [this] { m_ui->ClickControl(IDC_MEAS_APPLY); }},
-        {"file Type", [this] {
+        {"file Type",
+         [this] {
              if (Chance(50))
                  m_ui->ClickControl(IDC_FILE_TYPE);
              else
@@ -787,7 +850,8 @@ private:
          }},
         {"file Read", [this] { m_ui->ClickControl(IDC_READ_FILE); }},
         {"file Write", [this] { m_ui->ClickControl(IDC_WRITE_FILE); }},
-        {"click trace background", [this] { m_ui->ClickBackground(*m_app->GetCurrentPanel()->m_pWnd); }},
+        {"click trace background",
+         [this] { m_ui->ClickBackground(*m_app->GetCurrentPanel()->m_pWnd); }},
     };
 
     const std::vector<SAction> m_statusActions{
@@ -825,16 +889,18 @@ private:
         EXPECT_EQ(m_ui->Cursor(), CursorShape::Arrow) << Where() << ": the wait cursor stayed on";
         EXPECT_EQ(m_live->IsBusy(), 0) << Where() << ": the instrument's busy flag stayed set";
         CPanel* panel = m_app->GetCurrentPanel();
-        EXPECT_TRUE(panel != nullptr && panel->m_pWnd != nullptr) << Where() << ": no panel is shown";
+        EXPECT_TRUE(panel != nullptr && panel->m_pWnd != nullptr)
+            << Where() << ": no panel is shown";
         const auto& unanswered = m_ui->UnansweredDialogs();
         for (std::size_t i = unanswered0; i < unanswered.size(); ++i) {
-            ADD_FAILURE() << Where() << ": the dialog \"" << unanswered[i] << "\" did not close on its answer";
+            ADD_FAILURE() << Where() << ": the dialog \"" << unanswered[i]
+                          << "\" did not close on its answer";
         }
     }
 
     // Traces every new box back to its cause and checks it is the right one.
-    void CheckBoxes(EFault fault, bool timeOutMet, bool dropMet, std::size_t boxes0, std::size_t reports0,
-                    std::size_t own0, int beeps0) {
+    void CheckBoxes(EFault fault, bool timeOutMet, bool dropMet, std::size_t boxes0,
+                    std::size_t reports0, std::size_t own0, int beeps0) {
         const auto& boxes = m_ui->MessageBoxes();
         const std::size_t end = boxes.size();
         std::vector<int> owner(end - boxes0, -1);  // innermost report of each box
@@ -847,7 +913,8 @@ private:
         for (std::size_t r = reports0; r < m_app->reports.size(); ++r) {
             const SReport& report = m_app->reports[r];
             for (std::size_t b = report.firstBox; b < report.endBox; ++b) {
-                if (b >= boxes0 && b < end && owner[b - boxes0] < 0) owner[b - boxes0] = static_cast<int>(r);
+                if (b >= boxes0 && b < end && owner[b - boxes0] < 0)
+                    owner[b - boxes0] = static_cast<int>(r);
             }
         }
 
@@ -863,10 +930,12 @@ private:
                 fromInstrument.push_back(own[b - boxes0]);
             }
             CheckStatus(fault, timeOutMet, dropMet, report.status);
-            if (report.status == kStatusTimeout || report.status == kStatusConnectionLost) userToldOfFault = true;
+            if (report.status == kStatusTimeout || report.status == kStatusConnectionLost)
+                userToldOfFault = true;
             if (report.status != kStatusErrorsQueued) {
                 EXPECT_EQ(texts, std::vector<std::string>{ReportText(report.status)})
-                    << Where() << ": status " << Hex(report.status) << " reported with the wrong boxes";
+                    << Where() << ": status " << Hex(report.status)
+                    << " reported with the wrong boxes";
                 continue;
             }
             // Queued module errors: one box each, in queue order; the query of the queue may
@@ -874,18 +943,21 @@ private:
             for (std::size_t i = 0; i < texts.size(); ++i) {
                 if (fromInstrument[i]) {
                     EXPECT_TRUE(texts[i] == kTimeOutText && timeOutMet && i + 1 == texts.size())
-                        << Where() << ": \"" << texts[i] << "\" while the module's errors were shown";
+                        << Where() << ": \"" << texts[i]
+                        << "\" while the module's errors were shown";
                     userToldOfFault = true;
                     continue;
                 }
                 const std::optional<int> code = QueuedErrorCode(texts[i]);
                 if (!code) {
-                    ADD_FAILURE() << Where() << ": \"" << texts[i] << "\" where a module error was due";
+                    ADD_FAILURE() << Where() << ": \"" << texts[i]
+                                  << "\" where a module error was due";
                     continue;
                 }
                 ++queuedBoxes;
                 if (*code == kMarkerError) {
-                    EXPECT_EQ(texts[i], FormatInstrumentError(kMarkerError, kMarkerErrorText)) << Where();
+                    EXPECT_EQ(texts[i], FormatInstrumentError(kMarkerError, kMarkerErrorText))
+                        << Where();
                     PayMarker();
                 } else if (*code == -161 || *code == -223) {
                     // A block that does not fit the module's trace (too short, too long): the
@@ -893,19 +965,22 @@ private:
                     // part-way. The module rightly refuses it; anything else would be a fault.
                     // A command whose reply a fault swallowed may have queued it, unseen until now.
                     EXPECT_TRUE(m_hiddenErrorsPossible || !TraceSizesAgree())
-                        << Where() << ": block refused although the sizes agree (" << m_live->traceName << ")";
+                        << Where() << ": block refused although the sizes agree ("
+                        << m_live->traceName << ")";
                 } else {
                     // The module refuses values: execution errors, and string data errors for
                     // trace names it cannot take (Measure/Apply sends the name unchecked; with
                     // detection off its refusal surfaces on the next operation). Any other
                     // command or query error means the program sent something malformed.
                     EXPECT_TRUE((*code <= -200 && *code > -300) || (*code <= -150 && *code > -160))
-                        << Where() << ": the module refused a command the program built: " << texts[i];
+                        << Where()
+                        << ": the module refused a command the program built: " << texts[i];
                 }
             }
             EXPECT_TRUE(!texts.empty() || fault != EFault::none)
                 << Where() << ": queued module errors reported, but none was shown";
-            if (!texts.empty() && !fromInstrument.back()) m_hiddenErrorsPossible = false;  // drained
+            if (!texts.empty() && !fromInstrument.back())
+                m_hiddenErrorsPossible = false;  // drained
         }
 
         // Boxes outside any report: the instrument's and the panels' own fixed texts.
@@ -917,7 +992,8 @@ private:
                 EXPECT_TRUE(timeOutMet) << Where() << ": \"Time Out !\" without a time-out";
                 userToldOfFault = true;
             } else if (own[i]) {
-                EXPECT_TRUE(IsInstrumentText(text)) << Where() << ": the instrument showed \"" << text << "\"";
+                EXPECT_TRUE(IsInstrumentText(text))
+                    << Where() << ": the instrument showed \"" << text << "\"";
             } else if (m_action == std::string("menu Self Test")) {
                 EXPECT_EQ(text, "0, Self test passed") << Where() << ": the self-test result";
             } else {
@@ -927,9 +1003,11 @@ private:
 
         // One beep per module error shown; an edit field also beeps at typing past its limit.
         if (m_typed)
-            EXPECT_GE(m_ui->Beeps() - beeps0, queuedBoxes) << Where() << ": one beep per module error";
+            EXPECT_GE(m_ui->Beeps() - beeps0, queuedBoxes)
+                << Where() << ": one beep per module error";
         else
-            EXPECT_EQ(m_ui->Beeps() - beeps0, queuedBoxes) << Where() << ": one beep per module error";
+            EXPECT_EQ(m_ui->Beeps() - beeps0, queuedBoxes)
+                << Where() << ": one beep per module error";
         if (timeOutMet || dropMet) {
             EXPECT_TRUE(userToldOfFault) << Where() << ": the module met the " << FaultName(fault)
                                          << " but the user was not told";
@@ -942,8 +1020,10 @@ private:
         if (status == kStatusErrorsQueued || DriverRefused(status)) return;
         if (status == kStatusTimeout && (timeOutMet || dropMet)) return;
         if (status == kStatusConnectionLost && dropMet) return;
-        if (status == kStatusInvalidResponse && !TraceSizesAgree()) return;  // the driver refused the block
-        ADD_FAILURE() << Where() << ": fault " << FaultName(fault) << " gave status " << Hex(status);
+        if (status == kStatusInvalidResponse && !TraceSizesAgree())
+            return;  // the driver refused the block
+        ADD_FAILURE() << Where() << ": fault " << FaultName(fault) << " gave status "
+                      << Hex(status);
     }
 
     // Whether the module's trace of the current name has the program's size.
@@ -973,11 +1053,13 @@ private:
     std::deque<std::string> m_history;
     EAnswer m_answer = EAnswer::ok;
     bool m_typed = false;
-    bool m_hiddenErrorsPossible = false;  // a fault met since the error queue was last empty  // the action typed text
-    int m_armedNoReply = 0;      // replies the module is to swallow in this step
-    int m_owedMarkers = 0;       // armed module errors not yet shown to the user
-    int m_entriesMaybeLost = 0;  // queue entries a fault may have swallowed since the last checkpoint
-    int m_errorQueries = 0;      // error queue queries the module executed
+    bool m_hiddenErrorsPossible =
+        false;  // a fault met since the error queue was last empty  // the action typed text
+    int m_armedNoReply = 0;  // replies the module is to swallow in this step
+    int m_owedMarkers = 0;   // armed module errors not yet shown to the user
+    int m_entriesMaybeLost =
+        0;                   // queue entries a fault may have swallowed since the last checkpoint
+    int m_errorQueries = 0;  // error queue queries the module executed
     int m_markersShown = 0;
     int m_markersArmed = 0;
     int m_panelSwitches = 0;
@@ -1000,22 +1082,28 @@ TEST(PanelFaultSoak, RandomUserActionsWithInjectedFaultsReachTheUserAndLeaveTheI
 
     // The run met every kind of fault, and the user saw their messages.
     EXPECT_GT(soak.Faults(EFault::timeOut, true), 0) << "seed " << seed << ": no time-out was met";
-    EXPECT_GT(soak.Faults(EFault::drop, true), 0) << "seed " << seed << ": no dropped connection was met";
+    EXPECT_GT(soak.Faults(EFault::drop, true), 0)
+        << "seed " << seed << ": no dropped connection was met";
     EXPECT_GT(soak.Faults(EFault::slowReply, false), 0);
     EXPECT_GT(soak.MarkersShown(), 0) << "seed " << seed << ": no queued module error was shown";
     EXPECT_GT(soak.Reports(kStatusTimeout), 0);
     EXPECT_GT(soak.Reports(kStatusErrorsQueued), 0);
-    std::printf("panel fault soak, seed %lu, %d actions: time-outs %d armed / %d met, dropped connections "
-                "%d / %d, module errors %d queued / %d shown, slow replies %d; reports: time-out %d, "
-                "errors queued %d, other %d; %zu message boxes, %d panel switches; slowest action %lld ms\n",
-                seed, steps, soak.Faults(EFault::timeOut, false), soak.Faults(EFault::timeOut, true),
-                soak.Faults(EFault::drop, false), soak.Faults(EFault::drop, true),
-                soak.MarkersArmed(), soak.MarkersShown(), soak.Faults(EFault::slowReply, false),
-                soak.Reports(kStatusTimeout), soak.Reports(kStatusErrorsQueued), soak.OtherReports(),
-                soak.MessageBoxCount(), soak.PanelSwitches(),
-                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(soak.Slowest()).count()));
-    RecordProperty("slowest_action_ms",
-                   static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(soak.Slowest()).count()));
+    std::printf(
+        "panel fault soak, seed %lu, %d actions: time-outs %d armed / %d met, dropped connections "
+        "%d / %d, module errors %d queued / %d shown, slow replies %d; reports: time-out %d, "
+        "errors queued %d, other %d; %zu message boxes, %d panel switches; slowest action %lld "
+        "ms\n",
+        seed, steps, soak.Faults(EFault::timeOut, false), soak.Faults(EFault::timeOut, true),
+        soak.Faults(EFault::drop, false), soak.Faults(EFault::drop, true), soak.MarkersArmed(),
+        soak.MarkersShown(), soak.Faults(EFault::slowReply, false), soak.Reports(kStatusTimeout),
+        soak.Reports(kStatusErrorsQueued), soak.OtherReports(), soak.MessageBoxCount(),
+        soak.PanelSwitches(),
+        static_cast<long long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(soak.Slowest()).count()));
+    RecordProperty(
+        "slowest_action_ms",
+        static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(soak.Slowest()).count()));
 }
 
 }  // namespace

@@ -27,11 +27,16 @@ enum class EFault { none, timeOut, queuedError, drop, slowReply };
 
 inline const char* FaultName(EFault f) {
     switch (f) {
-        case EFault::none: return "none";
-        case EFault::timeOut: return "time-out";
-        case EFault::queuedError: return "queued error";
-        case EFault::drop: return "dropped connection";
-        case EFault::slowReply: return "slow reply";
+        case EFault::none:
+            return "none";
+        case EFault::timeOut:
+            return "time-out";
+        case EFault::queuedError:
+            return "queued error";
+        case EFault::drop:
+            return "dropped connection";
+        case EFault::slowReply:
+            return "slow reply";
     }
     return "?";
 }

@@ -123,7 +123,7 @@ TEST(HostilePeer, TimeOutIsADeadlineForAReplyThatNeverEnds) {
 
 // Fails the first receive with an allocation failure, then answers "fine".
 class FailingOnceTransport final : public Transport {
-  public:
+public:
     ViStatus Send(std::string_view) override { return VI_SUCCESS; }
     ViStatus Receive(std::string& message, TimeoutMs) override {
         if (!m_failed) {
@@ -135,14 +135,15 @@ class FailingOnceTransport final : public Transport {
     }
     ViStatus Clear() override { return VI_SUCCESS; }
 
-  private:
+private:
     bool m_failed = false;
 };
 
 TEST(HostilePeer, AllocationFailureLeavesTheSessionUsable) {
     LockTable locks;
     InstrumentSession session(1, 2, *ResourceName::Parse("TCPIP::127.0.0.1::1::SOCKET"),
-                              std::nullopt, std::make_unique<FailingOnceTransport>(), nullptr, locks);
+                              std::nullopt, std::make_unique<FailingOnceTransport>(), nullptr,
+                              locks);
     ViByte buffer[16];
     ViUInt32 count = 0;
     EXPECT_EQ(session.Read(buffer, sizeof buffer, &count), VI_ERROR_ALLOC);

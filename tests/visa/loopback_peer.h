@@ -16,7 +16,7 @@
 
 // A loopback listener that runs `serve` on each accepted connection, in its own thread.
 class Peer {
-  public:
+public:
     explicit Peer(std::function<void(int, const std::atomic<bool>&)> serve)
         : m_serve(std::move(serve)) {
         m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -55,7 +55,7 @@ class Peer {
 
     std::uint16_t Port() const { return m_port; }
 
-  private:
+private:
     std::function<void(int, const std::atomic<bool>&)> m_serve;
     int m_listener = -1;
     std::uint16_t m_port = 0;

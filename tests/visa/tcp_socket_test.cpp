@@ -19,8 +19,7 @@ namespace {
 // holding a line feed, "DROP" by closing the connection; anything else gets no reply.
 class ScriptedServer {
 public:
-    ScriptedServer()
-    {
+    ScriptedServer() {
         m_listener = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -34,8 +33,7 @@ public:
         m_port = ntohs(address.sin_port);
         m_acceptor = std::thread([this] { AcceptLoop(); });
     }
-    ~ScriptedServer()
-    {
+    ~ScriptedServer() {
         m_stopping = true;
         shutdown(m_listener, SHUT_RDWR);
         close(m_listener);
@@ -48,12 +46,13 @@ public:
     ScriptedServer(const ScriptedServer&) = delete;
     ScriptedServer& operator=(const ScriptedServer&) = delete;
 
-    std::string Descriptor() const { return "TCPIP::127.0.0.1::" + std::to_string(m_port) + "::SOCKET"; }
+    std::string Descriptor() const {
+        return "TCPIP::127.0.0.1::" + std::to_string(m_port) + "::SOCKET";
+    }
     int Connections() const { return m_connections; }
 
 private:
-    void AcceptLoop()
-    {
+    void AcceptLoop() {
         while (!m_stopping) {
             const int fd = accept(m_listener, nullptr, nullptr);
             if (fd < 0) {
@@ -64,8 +63,7 @@ private:
             m_clients.emplace_back([fd] { Serve(fd); });
         }
     }
-    static void Serve(int fd)
-    {
+    static void Serve(int fd) {
         std::string line;
         char c = 0;
         while (recv(fd, &c, 1, 0) == 1) {
@@ -103,11 +101,11 @@ private:
 
 class TcpSocket : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         unsetenv("SFP_BUS_CONFIG");
         ASSERT_EQ(m_visa.OpenDefaultRM(&m_rm), VI_SUCCESS);
-        ASSERT_EQ(m_visa.Open(m_rm, m_server.Descriptor().c_str(), VI_NO_LOCK, 1000, &m_vi), VI_SUCCESS);
+        ASSERT_EQ(m_visa.Open(m_rm, m_server.Descriptor().c_str(), VI_NO_LOCK, 1000, &m_vi),
+                  VI_SUCCESS);
     }
     void TearDown() override { m_visa.Close(m_rm); }
 
@@ -117,8 +115,7 @@ protected:
     ViSession m_vi = VI_NULL;
 };
 
-TEST_F(TcpSocket, OpensWithNoDelayAndAnswers)
-{
+TEST_F(TcpSocket, OpensWithNoDelayAndAnswers) {
     ViBoolean noDelay = VI_FALSE;
     EXPECT_EQ(m_visa.GetAttribute(m_vi, VI_ATTR_TCPIP_NODELAY, &noDelay), VI_SUCCESS);
     EXPECT_EQ(noDelay, VI_TRUE);
@@ -130,15 +127,13 @@ TEST_F(TcpSocket, OpensWithNoDelayAndAnswers)
     EXPECT_EQ(reply, "fast");
 }
 
-TEST_F(TcpSocket, BlockWithLineFeedIsOneReply)
-{
+TEST_F(TcpSocket, BlockWithLineFeedIsOneReply) {
     std::string reply;
     EXPECT_EQ(m_visa.Query(m_vi, "BLOCK?", reply), VI_SUCCESS);
     EXPECT_EQ(reply, std::string("#15a\nb;d"));
 }
 
-TEST_F(TcpSocket, LateReplyNeverReachesTheNextQuery)
-{
+TEST_F(TcpSocket, LateReplyNeverReachesTheNextQuery) {
     ASSERT_EQ(m_visa.SetAttribute(m_vi, VI_ATTR_TMO_VALUE, 100), VI_SUCCESS);
     std::string reply;
     EXPECT_EQ(m_visa.Query(m_vi, "SLOW?", reply), VI_ERROR_TMO);
@@ -149,27 +144,27 @@ TEST_F(TcpSocket, LateReplyNeverReachesTheNextQuery)
     EXPECT_EQ(reply, "fast");
 }
 
-TEST_F(TcpSocket, LostConnectionIsReportedThenReopened)
-{
+TEST_F(TcpSocket, LostConnectionIsReportedThenReopened) {
     ASSERT_EQ(m_visa.Send(m_vi, "DROP"), VI_SUCCESS);
     char buffer[16];
     ViUInt32 count = 0;
-    EXPECT_EQ(m_visa.Read(m_vi, reinterpret_cast<ViPBuf>(buffer), sizeof buffer, &count), VI_ERROR_CONN_LOST);
+    EXPECT_EQ(m_visa.Read(m_vi, reinterpret_cast<ViPBuf>(buffer), sizeof buffer, &count),
+              VI_ERROR_CONN_LOST);
     std::string reply;
     EXPECT_EQ(m_visa.Query(m_vi, "FAST?", reply), VI_SUCCESS);
     EXPECT_EQ(reply, "fast");
     EXPECT_EQ(m_server.Connections(), 2);
 }
 
-TEST(TcpSocketOpen, NobodyListeningIsNotFound)
-{
+TEST(TcpSocketOpen, NobodyListeningIsNotFound) {
     unsetenv("SFP_BUS_CONFIG");
     VisaLoader visa;
     ViSession rm = VI_NULL;
     ASSERT_EQ(visa.OpenDefaultRM(&rm), VI_SUCCESS);
     ViSession vi = VI_NULL;
     // Port 1 on the loopback interface: connection refused.
-    EXPECT_EQ(visa.Open(rm, "TCPIP::127.0.0.1::1::SOCKET", VI_NO_LOCK, 500, &vi), VI_ERROR_RSRC_NFOUND);
+    EXPECT_EQ(visa.Open(rm, "TCPIP::127.0.0.1::1::SOCKET", VI_NO_LOCK, 500, &vi),
+              VI_ERROR_RSRC_NFOUND);
     visa.Close(rm);
 }
 

@@ -11,7 +11,7 @@
 namespace {
 
 class VisaEntryPoints : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { ASSERT_EQ(m_visa.OpenDefaultRM(&m_rm), VI_SUCCESS); }
     void TearDown() override { m_visa.Close(m_rm); }
     ViSession Open(const char* name) {

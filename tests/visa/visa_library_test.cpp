@@ -5,9 +5,9 @@
 #include "sim/module.h"
 
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
-#include <cstring>
 #include <vector>
 
 #include <sys/stat.h>
@@ -17,25 +17,21 @@ namespace {
 
 class VisaLibrary : public ::testing::Test {
 protected:
-    void OpenRm(const char* busFile)
-    {
+    void OpenRm(const char* busFile) {
         m_bus = std::make_unique<ScopedBusConfig>(busFile);
         ASSERT_EQ(m_visa.OpenDefaultRM(&m_rm), VI_SUCCESS);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         if (m_rm != VI_NULL) {
             m_visa.Close(m_rm);
         }
     }
-    ViSession OpenInstr(const char* name, ViStatus expected = VI_SUCCESS)
-    {
+    ViSession OpenInstr(const char* name, ViStatus expected = VI_SUCCESS) {
         ViSession vi = VI_NULL;
         EXPECT_EQ(m_visa.Open(m_rm, name, VI_NO_LOCK, 0, &vi), expected) << name;
         return vi;
     }
-    std::vector<std::string> FindAll(const char* expression)
-    {
+    std::vector<std::string> FindAll(const char* expression) {
         std::vector<std::string> names;
         ViFindList list = VI_NULL;
         ViUInt32 count = 0;
@@ -53,8 +49,7 @@ protected:
         return names;
     }
     template <typename T>
-    ViStatus Attribute(ViSession vi, ViAttr attribute, T& value)
-    {
+    ViStatus Attribute(ViSession vi, ViAttr attribute, T& value) {
         return m_visa.GetAttribute(vi, attribute, &value);
     }
 
@@ -63,32 +58,32 @@ protected:
     std::unique_ptr<ScopedBusConfig> m_bus;
 };
 
-TEST_F(VisaLibrary, FindsConfiguredResourcesInOrder)
-{
+TEST_F(VisaLibrary, FindsConfiguredResourcesInOrder) {
     OpenRm("three_modules.bus");
-    EXPECT_EQ(FindAll("?*INSTR"),
-              (std::vector<std::string>{"VXI0::40::INSTR", "GPIB-VXI0::56::INSTR", "GPIB0::9::INSTR"}));
-    EXPECT_EQ(FindAll("GPIB?*"), (std::vector<std::string>{"GPIB-VXI0::56::INSTR", "GPIB0::9::INSTR"}));
+    EXPECT_EQ(
+        FindAll("?*INSTR"),
+        (std::vector<std::string>{"VXI0::40::INSTR", "GPIB-VXI0::56::INSTR", "GPIB0::9::INSTR"}));
+    EXPECT_EQ(FindAll("GPIB?*"),
+              (std::vector<std::string>{"GPIB-VXI0::56::INSTR", "GPIB0::9::INSTR"}));
     ViFindList list = VI_NULL;
     ViUInt32 count = 99;
     char name[VI_FIND_BUFLEN];
     EXPECT_EQ(m_visa.FindRsrc(m_rm, "ASRL?*", &list, &count, name), VI_ERROR_RSRC_NFOUND);
     EXPECT_EQ(count, 0u);
     EXPECT_EQ(m_visa.FindRsrc(m_rm, "*", &list, &count, name), VI_ERROR_INV_EXPR);
-    EXPECT_EQ(m_visa.FindRsrc(m_rm, ("?*" + std::string(255, 'R')).c_str(), &list, &count, name), VI_ERROR_INV_EXPR);
+    EXPECT_EQ(m_visa.FindRsrc(m_rm, ("?*" + std::string(255, 'R')).c_str(), &list, &count, name),
+              VI_ERROR_INV_EXPR);
     EXPECT_EQ(m_visa.FindRsrc(m_rm + 1000, "?*", &list, &count, name), VI_ERROR_INV_OBJECT);
 }
 
-TEST_F(VisaLibrary, NoConfigurationMeansAnEmptyBus)
-{
+TEST_F(VisaLibrary, NoConfigurationMeansAnEmptyBus) {
     unsetenv("SFP_BUS_CONFIG");
     ASSERT_EQ(m_visa.OpenDefaultRM(&m_rm), VI_SUCCESS);
     EXPECT_TRUE(FindAll("?*INSTR").empty());
     OpenInstr("VXI0::40::INSTR", VI_ERROR_RSRC_NFOUND);
 }
 
-TEST_F(VisaLibrary, FaultyConfigurationWarnsAndKeepsTheGoodLines)
-{
+TEST_F(VisaLibrary, FaultyConfigurationWarnsAndKeepsTheGoodLines) {
     const std::string path = testing::TempDir() + "faulty_" + std::to_string(getpid()) + ".bus";
     FILE* file = std::fopen(path.c_str(), "w");
     ASSERT_NE(file, nullptr);
@@ -99,8 +94,7 @@ TEST_F(VisaLibrary, FaultyConfigurationWarnsAndKeepsTheGoodLines)
     EXPECT_EQ(FindAll("?*INSTR"), std::vector<std::string>{"VXI0::40::INSTR"});
 }
 
-TEST_F(VisaLibrary, ReportsTheAttributesDiscoveryReads)
-{
+TEST_F(VisaLibrary, ReportsTheAttributesDiscoveryReads) {
     OpenRm("vxi_slot5.bus");
     const ViSession vi = OpenInstr("VXI0::40::INSTR");
     ViUInt16 u16 = 0;
@@ -122,8 +116,7 @@ TEST_F(VisaLibrary, ReportsTheAttributesDiscoveryReads)
     EXPECT_EQ(m_visa.SetAttribute(vi, VI_ATTR_SLOT, 3), VI_ERROR_ATTR_READONLY);
 }
 
-TEST_F(VisaLibrary, PlainGpibDeviceHasAddressesButNoSlot)
-{
+TEST_F(VisaLibrary, PlainGpibDeviceHasAddressesButNoSlot) {
     OpenRm("gpib_plain.bus");
     const ViSession vi = OpenInstr("GPIB0::9::3::INSTR");
     ViUInt16 u16 = 0;
@@ -137,8 +130,7 @@ TEST_F(VisaLibrary, PlainGpibDeviceHasAddressesButNoSlot)
     EXPECT_LT(Attribute(vi, VI_ATTR_MODEL_CODE, u16), VI_SUCCESS);
 }
 
-TEST_F(VisaLibrary, UnknownSlotReadsAsMinusOne)
-{
+TEST_F(VisaLibrary, UnknownSlotReadsAsMinusOne) {
     OpenRm("vxi_slot_unknown.bus");
     const ViSession vi = OpenInstr("VXI0::40::INSTR");
     ViInt16 slot = 0;
@@ -146,8 +138,7 @@ TEST_F(VisaLibrary, UnknownSlotReadsAsMinusOne)
     EXPECT_EQ(slot, -1);
 }
 
-TEST_F(VisaLibrary, ExaminationFaultsAreReportedAsConfigured)
-{
+TEST_F(VisaLibrary, ExaminationFaultsAreReportedAsConfigured) {
     OpenRm("vxi_identification.bus");
     OpenInstr("VXI0::44::INSTR", VI_ERROR_RSRC_NFOUND);
     const ViSession silent = OpenInstr("VXI0::46::INSTR", 0x3FFF007D);  // opened, device silent
@@ -161,8 +152,7 @@ TEST_F(VisaLibrary, ExaminationFaultsAreReportedAsConfigured)
     OpenInstr("VXI0::99::INSTR", VI_ERROR_RSRC_NFOUND);
 }
 
-TEST_F(VisaLibrary, IdentificationAsDiscoveryAsksForIt)
-{
+TEST_F(VisaLibrary, IdentificationAsDiscoveryAsksForIt) {
     OpenRm("gpib_identification.bus");
     const auto identify = [&](const char* name) {
         const ViSession vi = OpenInstr(name);
@@ -178,8 +168,7 @@ TEST_F(VisaLibrary, IdentificationAsDiscoveryAsksForIt)
     EXPECT_EQ(identify("GPIB0::12::INSTR"), "TALMERE-QUINTON,T51\n");
 }
 
-TEST_F(VisaLibrary, ReadStopsAtCountTermCharOrEnd)
-{
+TEST_F(VisaLibrary, ReadStopsAtCountTermCharOrEnd) {
     OpenRm("vxi_slot5.bus");
     const ViSession vi = OpenInstr("VXI0::40::INSTR");
     ASSERT_EQ(m_visa.Send(vi, "*IDN?\n"), VI_SUCCESS);
@@ -198,8 +187,7 @@ TEST_F(VisaLibrary, ReadStopsAtCountTermCharOrEnd)
     EXPECT_EQ(std::string(rest, count), "TALMERE-QUINTON,");
 }
 
-TEST_F(VisaLibrary, UnreadReplyNeverReachesTheNextQuery)
-{
+TEST_F(VisaLibrary, UnreadReplyNeverReachesTheNextQuery) {
     OpenRm("vxi_slot5.bus");
     const ViSession vi = OpenInstr("VXI0::40::INSTR");
     ASSERT_EQ(m_visa.Send(vi, "*IDN?"), VI_SUCCESS);
@@ -211,8 +199,7 @@ TEST_F(VisaLibrary, UnreadReplyNeverReachesTheNextQuery)
     EXPECT_EQ(reply, "1");
 }
 
-TEST_F(VisaLibrary, SwallowedReplyTimesOutAtOnceAndTheNextQueryIsClean)
-{
+TEST_F(VisaLibrary, SwallowedReplyTimesOutAtOnceAndTheNextQueryIsClean) {
     OpenRm("vxi_slot5.bus");
     const ViSession vi = OpenInstr("VXI0::40::INSTR");
     sim::Module* module = m_visa.SimModule(vi);
@@ -226,8 +213,7 @@ TEST_F(VisaLibrary, SwallowedReplyTimesOutAtOnceAndTheNextQueryIsClean)
     EXPECT_EQ(reply, "1");
 }
 
-TEST_F(VisaLibrary, LateReplyTimesOutAfterTheTimeOutAndIsDropped)
-{
+TEST_F(VisaLibrary, LateReplyTimesOutAfterTheTimeOutAndIsDropped) {
     OpenRm("vxi_slot5.bus");
     const ViSession vi = OpenInstr("VXI0::40::INSTR");
     ASSERT_EQ(m_visa.SetAttribute(vi, VI_ATTR_TMO_VALUE, 50), VI_SUCCESS);
@@ -243,8 +229,7 @@ TEST_F(VisaLibrary, LateReplyTimesOutAfterTheTimeOutAndIsDropped)
     EXPECT_EQ(reply, "1");
 }
 
-TEST_F(VisaLibrary, DroppedConnectionIsLostThenReconnects)
-{
+TEST_F(VisaLibrary, DroppedConnectionIsLostThenReconnects) {
     OpenRm("vxi_slot5.bus");
     const ViSession vi = OpenInstr("VXI0::40::INSTR");
     sim::Faults faults;
@@ -256,8 +241,7 @@ TEST_F(VisaLibrary, DroppedConnectionIsLostThenReconnects)
     EXPECT_EQ(reply, "1");  // the module executed the message before the drop
 }
 
-TEST_F(VisaLibrary, ResourcesOfOneModuleShareIt)
-{
+TEST_F(VisaLibrary, ResourcesOfOneModuleShareIt) {
     OpenRm("gpib_vxi_pair.bus");
     const ViSession viaVxi = OpenInstr("GPIB-VXI0::40::INSTR");
     const ViSession viaGpib = OpenInstr("GPIB0::9::INSTR");
@@ -268,8 +252,7 @@ TEST_F(VisaLibrary, ResourcesOfOneModuleShareIt)
     EXPECT_EQ(reply, "200");
 }
 
-TEST_F(VisaLibrary, ClosingTheResourceManagerClosesItsSessions)
-{
+TEST_F(VisaLibrary, ClosingTheResourceManagerClosesItsSessions) {
     OpenRm("vxi_slot5.bus");
     const ViSession vi = OpenInstr("VXI0::40::INSTR");
     ASSERT_EQ(m_visa.Close(m_rm), VI_SUCCESS);
@@ -278,20 +261,19 @@ TEST_F(VisaLibrary, ClosingTheResourceManagerClosesItsSessions)
     EXPECT_EQ(m_visa.Close(vi), VI_ERROR_INV_OBJECT);
 }
 
-TEST_F(VisaLibrary, DeviceClearDiscardsTheUnreadReply)
-{
+TEST_F(VisaLibrary, DeviceClearDiscardsTheUnreadReply) {
     OpenRm("vxi_slot5.bus");
     const ViSession vi = OpenInstr("VXI0::40::INSTR");
     ASSERT_EQ(m_visa.Send(vi, "*IDN?"), VI_SUCCESS);
     EXPECT_EQ(m_visa.Clear(vi), VI_SUCCESS);
     char buffer[64];
     ViUInt32 count = 0;
-    EXPECT_EQ(m_visa.Read(vi, reinterpret_cast<ViPBuf>(buffer), sizeof buffer, &count), VI_ERROR_TMO);
+    EXPECT_EQ(m_visa.Read(vi, reinterpret_cast<ViPBuf>(buffer), sizeof buffer, &count),
+              VI_ERROR_TMO);
     EXPECT_EQ(count, 0u);
 }
 
-TEST_F(VisaLibrary, IoTraceShowsEveryMessageAndReply)
-{
+TEST_F(VisaLibrary, IoTraceShowsEveryMessageAndReply) {
     const std::string path = testing::TempDir() + "visa_io_" + std::to_string(getpid()) + ".trace";
     std::remove(path.c_str());
     setenv("SFP_VISA_TRACE", path.c_str(), 1);
@@ -313,12 +295,12 @@ TEST_F(VisaLibrary, IoTraceShowsEveryMessageAndReply)
     std::fclose(file);
     EXPECT_NE(text.find("open VXI0::40::INSTR"), std::string::npos) << text;
     EXPECT_NE(text.find("-> *IDN?"), std::string::npos) << text;
-    EXPECT_NE(text.find("<- TALMERE-QUINTON,T5150,SIM00001,A.01.00\\x0A  ("), std::string::npos) << text;
+    EXPECT_NE(text.find("<- TALMERE-QUINTON,T5150,SIM00001,A.01.00\\x0A  ("), std::string::npos)
+        << text;
     EXPECT_NE(text.find("-> TRAC:DATA \"X\",#12\\x0A\\x01"), std::string::npos) << text;
 }
 
-TEST_F(VisaLibrary, FifoNamedAsTraceOrBusIsRefusedWithoutBlocking)
-{
+TEST_F(VisaLibrary, FifoNamedAsTraceOrBusIsRefusedWithoutBlocking) {
     // Both used to wait for ever for the other end of the FIFO.
     const std::string fifo = testing::TempDir() + "visa_fifo_" + std::to_string(getpid());
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -330,23 +312,25 @@ TEST_F(VisaLibrary, FifoNamedAsTraceOrBusIsRefusedWithoutBlocking)
     unsetenv("SFP_VISA_TRACE");
     unsetenv("SFP_BUS_CONFIG");
     unlink(fifo.c_str());
-    EXPECT_NE(said.find("sfpvisa: cannot read " + fifo + ": not a regular file\n"), std::string::npos) << said;
-    EXPECT_NE(said.find("sfpvisa: cannot write the I/O trace to " + fifo + ": "), std::string::npos) << said;
+    EXPECT_NE(said.find("sfpvisa: cannot read " + fifo + ": not a regular file\n"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("sfpvisa: cannot write the I/O trace to " + fifo + ": "), std::string::npos)
+        << said;
 }
 
-TEST_F(VisaLibrary, WritesWithoutEndFormOneMessage)
-{
+TEST_F(VisaLibrary, WritesWithoutEndFormOneMessage) {
     OpenRm("vxi_slot5.bus");
     const ViSession vi = OpenInstr("VXI0::40::INSTR");
     ASSERT_EQ(m_visa.SetAttribute(vi, VI_ATTR_SEND_END_EN, VI_FALSE), VI_SUCCESS);
     ASSERT_EQ(m_visa.Send(vi, "DIG:DATA3:"), VI_SUCCESS);
     ASSERT_EQ(m_visa.SetAttribute(vi, VI_ATTR_SEND_END_EN, VI_TRUE), VI_SUCCESS);
     ASSERT_EQ(m_visa.Send(vi, "BYTE 17"), VI_SUCCESS);
-    EXPECT_EQ(m_visa.SimModule(vi)->RecordedCommands(), std::vector<std::string>{"DIG:DATA3:BYTE 17"});
+    EXPECT_EQ(m_visa.SimModule(vi)->RecordedCommands(),
+              std::vector<std::string>{"DIG:DATA3:BYTE 17"});
 }
 
-TEST_F(VisaLibrary, SessionsOnSeveralThreadsKeepTheirRepliesApart)
-{
+TEST_F(VisaLibrary, SessionsOnSeveralThreadsKeepTheirRepliesApart) {
     OpenRm("vxi_slot5.bus");
     std::vector<std::thread> threads;
     std::vector<int> mismatches(4, 0);
@@ -356,7 +340,8 @@ TEST_F(VisaLibrary, SessionsOnSeveralThreadsKeepTheirRepliesApart)
             for (int i = 0; i < 200; ++i) {
                 std::string reply;
                 const std::string query = t % 2 == 0 ? "*OPC?" : "DIG:DATA0:BYTE:POL?";
-                if (m_visa.Query(vi, query, reply) != VI_SUCCESS || reply != (t % 2 == 0 ? "1" : "POS")) {
+                if (m_visa.Query(vi, query, reply) != VI_SUCCESS ||
+                    reply != (t % 2 == 0 ? "1" : "POS")) {
                     ++mismatches[static_cast<std::size_t>(t)];
                 }
             }
@@ -368,8 +353,7 @@ TEST_F(VisaLibrary, SessionsOnSeveralThreadsKeepTheirRepliesApart)
     EXPECT_EQ(mismatches, std::vector<int>(4, 0));
 }
 
-TEST_F(VisaLibrary, StatusDescriptionsNameTheCode)
-{
+TEST_F(VisaLibrary, StatusDescriptionsNameTheCode) {
     char text[VI_FIND_BUFLEN];
     EXPECT_EQ(m_visa.StatusDesc(VI_NULL, VI_ERROR_TMO, text), VI_SUCCESS);
     EXPECT_NE(std::strstr(text, "VI_ERROR_TMO"), nullptr);

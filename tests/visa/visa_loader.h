@@ -17,8 +17,7 @@ class Module;
 
 class VisaLoader {
 public:
-    explicit VisaLoader(const char* path = SFPVISA_LIBRARY_PATH)
-    {
+    explicit VisaLoader(const char* path = SFPVISA_LIBRARY_PATH) {
         m_handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
         if (m_handle == nullptr) {
             ADD_FAILURE() << "cannot load " << path << ": " << dlerror();
@@ -46,8 +45,7 @@ public:
         Bind("viDisableEvent", DisableEvent);
         Bind("viDiscardEvents", DiscardEvents);
     }
-    ~VisaLoader()
-    {
+    ~VisaLoader() {
         if (m_handle != nullptr) {
             dlclose(m_handle);
         }
@@ -56,8 +54,7 @@ public:
     VisaLoader& operator=(const VisaLoader&) = delete;
 
     // Writes a whole message and reads one whole reply (without its line feed).
-    ViStatus Query(ViSession vi, const std::string& message, std::string& reply) const
-    {
+    ViStatus Query(ViSession vi, const std::string& message, std::string& reply) const {
         ViUInt32 count = 0;
         ViStatus status = Write(vi, reinterpret_cast<ViConstBuf>(message.data()),
                                 static_cast<ViUInt32>(message.size()), &count);
@@ -77,14 +74,13 @@ public:
         return status;
     }
 
-    ViStatus Send(ViSession vi, const std::string& message) const
-    {
+    ViStatus Send(ViSession vi, const std::string& message) const {
         ViUInt32 count = 0;
-        return Write(vi, reinterpret_cast<ViConstBuf>(message.data()), static_cast<ViUInt32>(message.size()), &count);
+        return Write(vi, reinterpret_cast<ViConstBuf>(message.data()),
+                     static_cast<ViUInt32>(message.size()), &count);
     }
 
-    sim::Module* SimModule(ViSession vi) const
-    {
+    sim::Module* SimModule(ViSession vi) const {
         return SimModuleOf != nullptr ? static_cast<sim::Module*>(SimModuleOf(vi)) : nullptr;
     }
 
@@ -112,8 +108,7 @@ public:
 
 private:
     template <typename F>
-    void Bind(const char* name, F& function)
-    {
+    void Bind(const char* name, F& function) {
         function = reinterpret_cast<F>(dlsym(m_handle, name));
         if (function == nullptr) {
             ADD_FAILURE() << "missing entry point " << name;
@@ -126,8 +121,7 @@ private:
 // Points SFP_BUS_CONFIG at one of the sample bus configurations for the life of the object.
 class ScopedBusConfig {
 public:
-    explicit ScopedBusConfig(const std::string& fileOrPath)
-    {
+    explicit ScopedBusConfig(const std::string& fileOrPath) {
         const std::string path = fileOrPath.find('/') == std::string::npos
                                      ? std::string(SFP_BUS_DIR) + "/" + fileOrPath
                                      : fileOrPath;

@@ -28,8 +28,7 @@ struct MatchCase {
 
 }  // namespace
 
-TEST(ResourceExpression, MatchesAsVisaDefines)
-{
+TEST(ResourceExpression, MatchesAsVisaDefines) {
     const MatchCase cases[] = {
         {"?*INSTR", "VXI0::40::INSTR", true},
         {"?*INSTR", "GPIB0::9::3::INSTR", true},
@@ -56,15 +55,14 @@ TEST(ResourceExpression, MatchesAsVisaDefines)
     }
 }
 
-TEST(ResourceExpression, RefusesMalformedExpressions)
-{
-    for (const char* bad : {"", "*INSTR", "(GPIB", "GPIB)", "[abc", "?*{VI_ATTR_SLOT==5}", "x\\", "|+"}) {
+TEST(ResourceExpression, RefusesMalformedExpressions) {
+    for (const char* bad :
+         {"", "*INSTR", "(GPIB", "GPIB)", "[abc", "?*{VI_ATTR_SLOT==5}", "x\\", "|+"}) {
         EXPECT_FALSE(ResourceExpression(bad).Valid()) << bad;
     }
 }
 
-TEST(ResourceName, CanonicalSpellings)
-{
+TEST(ResourceName, CanonicalSpellings) {
     const std::pair<const char*, const char*> cases[] = {
         {"gpib::9", "GPIB0::9::INSTR"},
         {"GPIB1::9::3::INSTR", "GPIB1::9::3::INSTR"},
@@ -84,12 +82,11 @@ TEST(ResourceName, CanonicalSpellings)
     EXPECT_EQ(socket->port, 5025);
 }
 
-TEST(ResourceName, RefusesWhatIsNotADescriptor)
-{
-    for (const char* bad : {"", "FOO0::1::INSTR", "GPIB0::31::INSTR", "GPIB0::9::32::INSTR", "VXI0::256::INSTR",
-                            "VXI0::40::SOCKET", "TCPIP::host::0::SOCKET", "TCPIP::host::99999::SOCKET",
-                            "GPIB0::::INSTR", "GPIBX::9::INSTR", "VXI0::40::1::INSTR", "TCPIP::a:::5025::SOCKET",
-                            "VXI0::4 0::INSTR"}) {
+TEST(ResourceName, RefusesWhatIsNotADescriptor) {
+    for (const char* bad : {"", "FOO0::1::INSTR", "GPIB0::31::INSTR", "GPIB0::9::32::INSTR",
+                            "VXI0::256::INSTR", "VXI0::40::SOCKET", "TCPIP::host::0::SOCKET",
+                            "TCPIP::host::99999::SOCKET", "GPIB0::::INSTR", "GPIBX::9::INSTR",
+                            "VXI0::40::1::INSTR", "TCPIP::a:::5025::SOCKET", "VXI0::4 0::INSTR"}) {
         EXPECT_FALSE(ResourceName::Parse(bad).has_value()) << bad;
     }
     EXPECT_FALSE(ResourceName::Parse(std::string(300, 'G')).has_value());
@@ -97,8 +94,7 @@ TEST(ResourceName, RefusesWhatIsNotADescriptor)
 
 // A name's head takes the first row whose prefix it starts with: a row placed after a shorter
 // prefix of its own ("GPIB-VXI" after "GPIB") could never be reached, nor a second row of a class.
-TEST(ResourceName, EveryInterfaceRowIsReachable)
-{
+TEST(ResourceName, EveryInterfaceRowIsReachable) {
     const auto rows = Interfaces();
     for (std::size_t later = 0; later < rows.size(); ++later) {
         for (std::size_t earlier = 0; earlier < later; ++earlier) {
@@ -106,13 +102,13 @@ TEST(ResourceName, EveryInterfaceRowIsReachable)
                                   rows[later].prefix.starts_with(rows[earlier].prefix);
             const bool duplicate = rows[later].prefix == rows[earlier].prefix &&
                                    rows[later].resourceClass == rows[earlier].resourceClass;
-            EXPECT_FALSE(shadowed || duplicate) << rows[later].prefix << " " << rows[later].resourceClass;
+            EXPECT_FALSE(shadowed || duplicate)
+                << rows[later].prefix << " " << rows[later].resourceClass;
         }
     }
 }
 
-TEST(BusConfig, ReadsEveryField)
-{
+TEST(BusConfig, ReadsEveryField) {
     const BusConfig config = BusConfig::Parse(
         "# a comment\n"
         "\n"
@@ -146,8 +142,7 @@ TEST(BusConfig, ReadsEveryField)
     EXPECT_EQ(faulty.backend, BackendKind::None);
 }
 
-TEST(BusConfig, SkipsBadLinesAndSaysWhy)
-{
+TEST(BusConfig, SkipsBadLinesAndSaysWhy) {
     const BusConfig config = BusConfig::Parse(
         "NOPE::1\n"
         "VXI0::40::INSTR slot=five\n"
@@ -169,8 +164,7 @@ TEST(BusConfig, SkipsBadLinesAndSaysWhy)
     EXPECT_EQ(config.Problems()[9], "line 11: bad value for 'manf': '0x-5'");
 }
 
-TEST(BusConfig, ReportShowsAFewEscapedProblemsThenACount)
-{
+TEST(BusConfig, ReportShowsAFewEscapedProblemsThenACount) {
     std::string text;
     for (int i = 0; i < 20; ++i) {
         text += "\x1b]0;owned\x07 VXI0::1::INSTR\n";
@@ -181,8 +175,7 @@ TEST(BusConfig, ReportShowsAFewEscapedProblemsThenACount)
     EXPECT_EQ(report.back(), "15 more problems not shown");
 }
 
-TEST(BusConfig, EightyThousandResourcesLoadInLinearTime)
-{
+TEST(BusConfig, EightyThousandResourcesLoadInLinearTime) {
     std::string text;
     for (int i = 0; i < 80000; ++i) {
         text += "TCPIP0::host" + std::to_string(i) + "::INSTR\n";
@@ -199,15 +192,13 @@ TEST(BusConfig, EightyThousandResourcesLoadInLinearTime)
     EXPECT_EQ(config.Find("TCPIP0::HOST123::INST0::INSTR")->line, 124);
 }
 
-TEST(BusConfig, MissingFileGivesAnEmptyBusAndAProblem)
-{
+TEST(BusConfig, MissingFileGivesAnEmptyBusAndAProblem) {
     const BusConfig config = BusConfig::Load("/nonexistent/bus.cfg");
     EXPECT_TRUE(config.Resources().empty());
     ASSERT_EQ(config.Problems().size(), 1u);
 }
 
-TEST(BusConfig, RefusesWhatIsNotASmallRegularFileWithOneProblemNamingIt)
-{
+TEST(BusConfig, RefusesWhatIsNotASmallRegularFileWithOneProblemNamingIt) {
     const std::string dir = testing::TempDir() + "bus_" + std::to_string(getpid());
     ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
     const std::string fifo = dir + "/fifo.bus";
@@ -216,11 +207,11 @@ TEST(BusConfig, RefusesWhatIsNotASmallRegularFileWithOneProblemNamingIt)
     std::ofstream(big) << std::string(BusConfig::kLargestFile, '#') << "\nVXI0::1::INSTR\n";
     // A directory used to be an empty bus without a word; /dev/zero and a FIFO without a writer
     // used to be read for ever.
-    for (const auto& [path, reason] : std::vector<std::pair<std::string, std::string>>{
-             {dir, "not a regular file"},
-             {fifo, "not a regular file"},
-             {"/dev/zero", "not a regular file"},
-             {big, "larger than 1 MiB"}}) {
+    for (const auto& [path, reason] :
+         std::vector<std::pair<std::string, std::string>>{{dir, "not a regular file"},
+                                                          {fifo, "not a regular file"},
+                                                          {"/dev/zero", "not a regular file"},
+                                                          {big, "larger than 1 MiB"}}) {
         const BusConfig config = BusConfig::Load(path);
         EXPECT_TRUE(config.Resources().empty()) << path;
         ASSERT_EQ(config.Problems().size(), 1u) << path;
@@ -231,8 +222,7 @@ TEST(BusConfig, RefusesWhatIsNotASmallRegularFileWithOneProblemNamingIt)
     rmdir(dir.c_str());
 }
 
-TEST(MessageFramer, SplitsAtLineFeedsOutsideBlocksAndQuotesInPiecesOfTheSizeAsked)
-{
+TEST(MessageFramer, SplitsAtLineFeedsOutsideBlocksAndQuotesInPiecesOfTheSizeAsked) {
     MessageFramer framer;
     const std::string stream = std::string("1;4\n#15ab\ncd;0\n-100,\"x#9\"\n") + "#0rest\n";
     // Fed one byte at a time, as a slow connection delivers it.
@@ -267,8 +257,7 @@ TEST(MessageFramer, SplitsAtLineFeedsOutsideBlocksAndQuotesInPiecesOfTheSizeAske
     EXPECT_EQ(message, "\n");  // the partial text was forgotten
 }
 
-TEST(ResourceExpression, NestedRepetitionStaysQuick)
-{
+TEST(ResourceExpression, NestedRepetitionStaysQuick) {
     // A pattern that makes a backtracking matcher take exponential time.
     const ResourceExpression expression("(?*)*(?*)*(?*)*X");
     ASSERT_TRUE(expression.Valid());
@@ -276,10 +265,10 @@ TEST(ResourceExpression, NestedRepetitionStaysQuick)
     EXPECT_TRUE(expression.Matches(std::string(200, 'A') + "X"));
 }
 
-TEST(ResourceExpression, LongOrDeepExpressionsAreRefusedWithoutOverflowingTheStack)
-{
+TEST(ResourceExpression, LongOrDeepExpressionsAreRefusedWithoutOverflowingTheStack) {
     // Before the length limit both of these recursed once per nesting level or alternative.
-    EXPECT_FALSE(ResourceExpression(std::string(100000, '(') + "A" + std::string(100000, ')')).Valid());
+    EXPECT_FALSE(
+        ResourceExpression(std::string(100000, '(') + "A" + std::string(100000, ')')).Valid());
     std::string alternatives = "A";
     for (int i = 0; i < 1000000; ++i) {
         alternatives += "|A";

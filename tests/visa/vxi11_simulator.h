@@ -11,7 +11,7 @@
 
 // t5150-sim with --vxi11 for the life of the object; the ports from its banner lines.
 class Vxi11Simulator {
-  public:
+public:
     Vxi11Simulator() {
         int fds[2];
         if (pipe(fds) != 0) {
@@ -53,7 +53,7 @@ class Vxi11Simulator {
     int CorePort() const { return m_corePort; }
     int PortmapperPort() const { return m_portmapperPort; }
 
-  private:
+private:
     pid_t m_pid = -1;
     int m_corePort = 0;
     int m_portmapperPort = 0;
@@ -61,7 +61,7 @@ class Vxi11Simulator {
 
 // Points our VXI-11 client at the simulator's portmapper for the life of the object.
 class ScopedPortmapperPort {
-  public:
+public:
     explicit ScopedPortmapperPort(int port) {
         setenv("SFP_PORTMAPPER_PORT", std::to_string(port).c_str(), 1);
     }

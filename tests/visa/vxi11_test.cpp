@@ -15,7 +15,7 @@
 namespace {
 
 class Vxi11 : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         ASSERT_NE(m_server.PortmapperPort(), 0) << "t5150-sim --vxi11 did not start";
         setenv("SFP_PORTMAPPER_PORT", std::to_string(m_server.PortmapperPort()).c_str(), 1);

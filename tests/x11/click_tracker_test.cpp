@@ -6,15 +6,13 @@ namespace {
 
 constexpr unsigned long kWin = 7;
 
-TEST(ClickTracker, SecondQuickNearPressIsDouble)
-{
+TEST(ClickTracker, SecondQuickNearPressIsDouble) {
     CClickTracker tracker;
     EXPECT_FALSE(tracker.Press(kWin, 1, 1000, 50, 50));
     EXPECT_TRUE(tracker.Press(kWin, 1, 1300, 52, 47));
 }
 
-TEST(ClickTracker, LimitsOfTimeAndDistance)
-{
+TEST(ClickTracker, LimitsOfTimeAndDistance) {
     CClickTracker tracker(500, 4);
     EXPECT_FALSE(tracker.Press(kWin, 1, 0, 10, 10));
     EXPECT_TRUE(tracker.Press(kWin, 1, 500, 14, 6));  // both limits reached, not passed
@@ -28,8 +26,7 @@ TEST(ClickTracker, LimitsOfTimeAndDistance)
     EXPECT_TRUE(tracker.Press(kWin, 1, 5200, 15, 10));
 }
 
-TEST(ClickTracker, OtherButtonOrWindowBreaksThePair)
-{
+TEST(ClickTracker, OtherButtonOrWindowBreaksThePair) {
     CClickTracker tracker;
     EXPECT_FALSE(tracker.Press(kWin, 1, 100, 10, 10));
     EXPECT_FALSE(tracker.Press(kWin, 3, 200, 10, 10));
@@ -39,8 +36,7 @@ TEST(ClickTracker, OtherButtonOrWindowBreaksThePair)
     EXPECT_FALSE(tracker.Press(kWin + 1, 1, 1100, 10, 10));
 }
 
-TEST(ClickTracker, TripleClickIsDoubleThenSingle)
-{
+TEST(ClickTracker, TripleClickIsDoubleThenSingle) {
     CClickTracker tracker;
     EXPECT_FALSE(tracker.Press(kWin, 1, 100, 10, 10));
     EXPECT_TRUE(tracker.Press(kWin, 1, 200, 10, 10));
@@ -48,16 +44,14 @@ TEST(ClickTracker, TripleClickIsDoubleThenSingle)
     EXPECT_TRUE(tracker.Press(kWin, 1, 400, 10, 10));
 }
 
-TEST(ClickTracker, ResetForgetsThePendingPress)
-{
+TEST(ClickTracker, ResetForgetsThePendingPress) {
     CClickTracker tracker;
     EXPECT_FALSE(tracker.Press(kWin, 1, 100, 10, 10));
     tracker.Reset();
     EXPECT_FALSE(tracker.Press(kWin, 1, 200, 10, 10));
 }
 
-TEST(ClickTracker, ServerTimeWrapsAround)
-{
+TEST(ClickTracker, ServerTimeWrapsAround) {
     CClickTracker tracker;
     EXPECT_FALSE(tracker.Press(kWin, 1, 0xFFFFFF00UL, 10, 10));
     EXPECT_TRUE(tracker.Press(kWin, 1, 0x00000050UL, 10, 10));

@@ -15,8 +15,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Waits a little for a detached viewer to finish its work.
-bool AppearsSoon(const fs::path& path)
-{
+bool AppearsSoon(const fs::path& path) {
     for (int i = 0; i < 100; ++i) {
         if (fs::exists(path)) {
             return true;
@@ -26,8 +25,7 @@ bool AppearsSoon(const fs::path& path)
     return false;
 }
 
-TEST(HelpLauncher, TargetReachesTheViewerUninterpreted)
-{
+TEST(HelpLauncher, TargetReachesTheViewerUninterpreted) {
     const fs::path dir = fs::temp_directory_path() / ("sfp-help-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     // A shell would split this at the blank and run the command substitution.
@@ -42,8 +40,7 @@ TEST(HelpLauncher, TargetReachesTheViewerUninterpreted)
     fs::remove_all(dir);
 }
 
-TEST(HelpLauncher, MissingViewerIsReported)
-{
+TEST(HelpLauncher, MissingViewerIsReported) {
     std::string error;
     CHelpLauncher launcher("/nonexistent/sfp-no-such-viewer");
     EXPECT_FALSE(launcher.Start("index.html", error));
@@ -53,19 +50,21 @@ TEST(HelpLauncher, MissingViewerIsReported)
 
 // A viewer that starts but exits unsuccessfully (xdg-open with nothing to show the file) is a
 // failure; one that exits with 0 is not. Both are reaped.
-TEST(HelpLauncher, ViewerExitStatusIsReportedOnceReaped)
-{
+TEST(HelpLauncher, ViewerExitStatusIsReportedOnceReaped) {
     for (const auto& [viewer, fails] : {std::pair{"false", true}, std::pair{"true", false}}) {
         SCOPED_TRACE(viewer);
         CHelpLauncher launcher(viewer);
         std::string error;
         ASSERT_TRUE(launcher.Start("index.html", error)) << error;
         std::vector<std::string> failed;
-        for (int i = 0; i < 250 && launcher.Poll([&](const std::string& target) { failed.push_back(target); }); ++i) {
+        for (int i = 0;
+             i < 250 && launcher.Poll([&](const std::string& target) { failed.push_back(target); });
+             ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         EXPECT_FALSE(launcher.HasRunning());
-        EXPECT_EQ(failed, fails ? std::vector<std::string>{"index.html"} : std::vector<std::string>{});
+        EXPECT_EQ(failed,
+                  fails ? std::vector<std::string>{"index.html"} : std::vector<std::string>{});
     }
 }
 

@@ -8,34 +8,34 @@
 
 namespace {
 
-TEST(KeyMapping, EditingAndNavigationKeys)
-{
+TEST(KeyMapping, EditingAndNavigationKeys) {
     const struct {
         KeySym keysym;
         UINT vk;
     } cases[] = {
-        {XK_Return, VK_RETURN}, {XK_KP_Enter, VK_RETURN}, {XK_Escape, VK_ESCAPE},
-        {XK_Tab, VK_TAB},       {XK_ISO_Left_Tab, VK_TAB}, {XK_Left, VK_LEFT},
-        {XK_Right, VK_RIGHT},   {XK_Up, VK_UP},           {XK_Down, VK_DOWN},
-        {XK_Home, VK_HOME},     {XK_End, VK_END},         {XK_BackSpace, VK_BACK},
-        {XK_Delete, VK_DELETE}, {XK_Insert, VK_INSERT},   {XK_space, VK_SPACE},
-        {XK_Prior, VK_PRIOR},   {XK_Next, VK_NEXT},       {XK_F10, VK_F10},
+        {XK_Return, VK_RETURN},    {XK_KP_Enter, VK_RETURN},
+        {XK_Escape, VK_ESCAPE},    {XK_Tab, VK_TAB},
+        {XK_ISO_Left_Tab, VK_TAB}, {XK_Left, VK_LEFT},
+        {XK_Right, VK_RIGHT},      {XK_Up, VK_UP},
+        {XK_Down, VK_DOWN},        {XK_Home, VK_HOME},
+        {XK_End, VK_END},          {XK_BackSpace, VK_BACK},
+        {XK_Delete, VK_DELETE},    {XK_Insert, VK_INSERT},
+        {XK_space, VK_SPACE},      {XK_Prior, VK_PRIOR},
+        {XK_Next, VK_NEXT},        {XK_F10, VK_F10},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(x11keys::VirtualKey(c.keysym), c.vk) << "keysym 0x" << std::hex << c.keysym;
     }
 }
 
-TEST(KeyMapping, LettersAndDigitsNameTheirKey)
-{
+TEST(KeyMapping, LettersAndDigitsNameTheirKey) {
     EXPECT_EQ(x11keys::VirtualKey(XK_a), UINT('A'));
     EXPECT_EQ(x11keys::VirtualKey(XK_Z), UINT('Z'));
     EXPECT_EQ(x11keys::VirtualKey(XK_7), UINT('7'));
     EXPECT_EQ(x11keys::VirtualKey(XK_exclam), 0u);
 }
 
-TEST(KeyMapping, KeypadFollowsNumLock)
-{
+TEST(KeyMapping, KeypadFollowsNumLock) {
     // Num Lock off: the keypad moves the caret; on: it types digits.
     EXPECT_EQ(x11keys::VirtualKey(XK_KP_Home), VK_HOME);
     EXPECT_EQ(x11keys::Character(XK_KP_Home), U'\0');
@@ -44,16 +44,14 @@ TEST(KeyMapping, KeypadFollowsNumLock)
     EXPECT_EQ(x11keys::Character(XK_KP_Add), U'+');
 }
 
-TEST(KeyMapping, ControlKeysTypeNothing)
-{
+TEST(KeyMapping, ControlKeysTypeNothing) {
     for (KeySym keysym : {XK_Return, XK_Escape, XK_Tab, XK_BackSpace, XK_Delete, XK_Insert, XK_Left,
                           XK_Shift_L, XK_F1}) {
         EXPECT_EQ(x11keys::Character(keysym), U'\0') << "keysym 0x" << std::hex << keysym;
     }
 }
 
-TEST(KeyMapping, PrintableCharacters)
-{
+TEST(KeyMapping, PrintableCharacters) {
     EXPECT_EQ(x11keys::Character(XK_space), U' ');
     EXPECT_EQ(x11keys::Character(XK_x), U'x');
     EXPECT_EQ(x11keys::Character(XK_X), U'X');
@@ -65,8 +63,7 @@ TEST(KeyMapping, PrintableCharacters)
     EXPECT_EQ(x11keys::Character(0x0100D800), U'\0');      // a surrogate is no character
 }
 
-TEST(KeyMapping, Modifiers)
-{
+TEST(KeyMapping, Modifiers) {
     EXPECT_EQ(x11keys::ModifierOf(XK_Shift_L), x11keys::Modifier::Shift);
     EXPECT_EQ(x11keys::ModifierOf(XK_Control_R), x11keys::Modifier::Control);
     EXPECT_EQ(x11keys::ModifierOf(XK_Alt_L), x11keys::Modifier::Alt);

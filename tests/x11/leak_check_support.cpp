@@ -9,8 +9,7 @@ namespace {
 // are done.
 class CDrawingCacheRelease : public ::testing::Environment {
 public:
-    void TearDown() override
-    {
+    void TearDown() override {
         cairo_debug_reset_static_data();
         FcFini();
     }
@@ -26,12 +25,10 @@ public:
 // drawing call; a test that closes the display right after presenting leaves it behind. Only
 // that is suppressed, which needs whole stacks (cairo has no frame pointers for the fast
 // unwinder). The end-to-end test runs the program itself with no suppression.
-extern "C" const char* __asan_default_options()
-{
+extern "C" const char* __asan_default_options() {
     return "fast_unwind_on_malloc=0";
 }
 
-extern "C" const char* __lsan_default_suppressions()
-{
+extern "C" const char* __lsan_default_suppressions() {
     return "leak:CXWindow::Present\n";
 }

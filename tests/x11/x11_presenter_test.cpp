@@ -44,8 +44,7 @@ class CProbeFrame : public CFrameWnd {
 public:
     int boxResult = 0;
     int boxes = 0;
-    CProbeFrame()
-    {
+    CProbeFrame() {
         OnCommandId(kMessageCommand, [this] {
             ++boxes;
             boxResult = AfxMessageBox("Probe message");
@@ -57,8 +56,7 @@ public:
 class CProbeApp : public CWinApp {
 public:
     explicit CProbeApp(ProbeLayout& layout) : CWinApp("Probe Caption"), m_layout(layout) {}
-    bool InitInstance() override
-    {
+    bool InitInstance() override {
         MenuTemplate menu;
         menu.popups.push_back({"&File", {{"&Message", kMessageCommand}, {"E&xit", kExitCommand}}});
         auto frame = std::make_unique<CProbeFrame>();
@@ -87,8 +85,7 @@ private:
 class COperator {
 public:
     explicit COperator(const std::string& display) : m_display(XOpenDisplay(display.c_str())) {}
-    ~COperator()
-    {
+    ~COperator() {
         if (m_display != nullptr) {
             XCloseDisplay(m_display);
         }
@@ -99,8 +96,7 @@ public:
     Display* Get() const { return m_display; }
 
     // A viewable top-level window with this title, waiting up to five seconds; 0 if none.
-    ::Window WaitForWindow(const std::string& title, bool appear = true)
-    {
+    ::Window WaitForWindow(const std::string& title, bool appear = true) {
         for (int i = 0; i < 500; ++i) {
             const ::Window found = FindWindow(title);
             if ((found != 0) == appear) {
@@ -111,8 +107,7 @@ public:
         return appear ? 0 : FindWindow(title);
     }
 
-    void Click(::Window window, CPoint point)
-    {
+    void Click(::Window window, CPoint point) {
         static Time time = 1000;
         for (int type : {ButtonPress, ButtonRelease}) {
             XEvent event{};
@@ -130,8 +125,7 @@ public:
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
 
-    void Key(::Window window, KeySym keysym)
-    {
+    void Key(::Window window, KeySym keysym) {
         for (int type : {KeyPress, KeyRelease}) {
             XEvent event{};
             event.xkey.type = type;
@@ -144,20 +138,19 @@ public:
         XSync(m_display, False);
     }
 
-    void RequestClose(::Window window)
-    {
+    void RequestClose(::Window window) {
         XEvent event{};
         event.xclient.type = ClientMessage;
         event.xclient.window = window;
         event.xclient.message_type = XInternAtom(m_display, "WM_PROTOCOLS", False);
         event.xclient.format = 32;
-        event.xclient.data.l[0] = static_cast<long>(XInternAtom(m_display, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[0] =
+            static_cast<long>(XInternAtom(m_display, "WM_DELETE_WINDOW", False));
         XSendEvent(m_display, window, False, NoEventMask, &event);
         XSync(m_display, False);
     }
 
-    unsigned long Pixel(::Window window, int x, int y)
-    {
+    unsigned long Pixel(::Window window, int x, int y) {
         XImage* image = XGetImage(m_display, window, x, y, 1, 1, AllPlanes, ZPixmap);
         if (image == nullptr) {
             return 0xFFFFFFFF;
@@ -168,22 +161,23 @@ public:
     }
 
     // The top-level window with this title; with `viewable`, only when it is on screen.
-    ::Window FindWindow(const std::string& title, bool viewable = true)
-    {
+    ::Window FindWindow(const std::string& title, bool viewable = true) {
         ::Window root = None;
         ::Window parent = None;
         ::Window* children = nullptr;
         unsigned count = 0;
         ::Window found = 0;
-        if (XQueryTree(m_display, DefaultRootWindow(m_display), &root, &parent, &children, &count) == 0) {
+        if (XQueryTree(m_display, DefaultRootWindow(m_display), &root, &parent, &children,
+                       &count) == 0) {
             return 0;
         }
         for (unsigned i = 0; i < count && found == 0; ++i) {
             char* name = nullptr;
             XWindowAttributes attributes{};
             if (XFetchName(m_display, children[i], &name) && name != nullptr) {
-                if (title == name && (!viewable || (XGetWindowAttributes(m_display, children[i], &attributes) &&
-                                                    attributes.map_state == IsViewable))) {
+                if (title == name &&
+                    (!viewable || (XGetWindowAttributes(m_display, children[i], &attributes) &&
+                                   attributes.map_state == IsViewable))) {
                     found = children[i];
                 }
                 XFree(name);
@@ -201,8 +195,7 @@ private:
 
 class X11PresenterTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         server = std::make_unique<CXvfbServer>();
         if (!server->Running()) {
             GTEST_SKIP() << "Xvfb is not available";
@@ -211,8 +204,7 @@ protected:
     std::unique_ptr<CXvfbServer> server;
 };
 
-TEST_F(X11PresenterTest, MenuCommandMessageBoxAndCloseBoxRunOnXEvents)
-{
+TEST_F(X11PresenterTest, MenuCommandMessageBoxAndCloseBoxRunOnXEvents) {
     std::string error;
     auto presenter = CX11Presenter::Open(server->Display(), error);
     ASSERT_TRUE(presenter) << error;
@@ -272,8 +264,7 @@ TEST_F(X11PresenterTest, MenuCommandMessageBoxAndCloseBoxRunOnXEvents)
     EXPECT_EQ(app.m_pMainWnd, nullptr);
 }
 
-TEST(X11PresenterHelp, RequestedFileOrPageOrIndex)
-{
+TEST(X11PresenterHelp, RequestedFileOrPageOrIndex) {
     const fs::path dir = fs::temp_directory_path() / ("sfp-help-dir-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     std::ofstream(dir / "index.html") << "<html></html>";
@@ -281,7 +272,8 @@ TEST(X11PresenterHelp, RequestedFileOrPageOrIndex)
 
     CX11Presenter presenter(nullptr);
     presenter.SetHelpDirectory(dir.string());
-    EXPECT_EQ(presenter.ResolveHelpFile((dir / "trace_panel.html").string()), (dir / "trace_panel.html").string());
+    EXPECT_EQ(presenter.ResolveHelpFile((dir / "trace_panel.html").string()),
+              (dir / "trace_panel.html").string());
     EXPECT_EQ(presenter.ResolveHelpFile("trace_panel.html"), (dir / "trace_panel.html").string());
     // The classic help file name is not there: the contents page stands for it.
     EXPECT_EQ(presenter.ResolveHelpFile("tqt5150.hlp"), (dir / "index.html").string());

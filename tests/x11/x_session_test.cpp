@@ -34,8 +34,7 @@ protected:
     static void SetUpTestSuite() { s_server = std::make_unique<CXvfbServer>(); }
     static void TearDownTestSuite() { s_server.reset(); }
 
-    void SetUp() override
-    {
+    void SetUp() override {
         if (!s_server->Running()) {
             GTEST_SKIP() << "Xvfb is not available";
         }
@@ -46,8 +45,7 @@ protected:
         ASSERT_NE(other, nullptr);
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         session.reset();
         if (other != nullptr) {
             XCloseDisplay(other);
@@ -55,8 +53,7 @@ protected:
     }
 
     // The next input, waiting at most two seconds.
-    std::optional<NativeInput> NextInput()
-    {
+    std::optional<NativeInput> NextInput() {
         XSync(other, False);
         for (int i = 0; i < 200; ++i) {
             bool disconnected = false;
@@ -70,8 +67,7 @@ protected:
     }
 
     // Reads inputs until one of `kind` arrives (others are skipped).
-    std::optional<NativeInput> NextOf(Kind kind)
-    {
+    std::optional<NativeInput> NextOf(Kind kind) {
         for (int i = 0; i < 20; ++i) {
             auto input = NextInput();
             if (!input || input->kind == kind) {
@@ -82,8 +78,7 @@ protected:
     }
 
     // Lets the session handle what the server sent it so far (map, configure, expose).
-    void Settle()
-    {
+    void Settle() {
         XSync(other, False);
         for (int i = 0; i < 20; ++i) {
             bool disconnected = false;
@@ -93,8 +88,8 @@ protected:
         }
     }
 
-    void SendButton(std::uint64_t window, int type, unsigned button, Time time, int x, int y, unsigned state = 0)
-    {
+    void SendButton(std::uint64_t window, int type, unsigned button, Time time, int x, int y,
+                    unsigned state = 0) {
         XEvent event{};
         event.xbutton.type = type;
         event.xbutton.window = window;
@@ -108,8 +103,7 @@ protected:
         XSendEvent(other, window, False, NoEventMask, &event);
     }
 
-    void SendKey(std::uint64_t window, int type, KeySym keysym, unsigned state = 0)
-    {
+    void SendKey(std::uint64_t window, int type, KeySym keysym, unsigned state = 0) {
         XEvent event{};
         event.xkey.type = type;
         event.xkey.window = window;
@@ -120,9 +114,9 @@ protected:
         XSendEvent(other, window, False, NoEventMask, &event);
     }
 
-    std::uint64_t MakeShownFrame()
-    {
-        const std::uint64_t id = session->CreateWindow("Frame", CRect(100, 50, 502, 454), CXSession::WindowKind::Frame, 0);
+    std::uint64_t MakeShownFrame() {
+        const std::uint64_t id = session->CreateWindow("Frame", CRect(100, 50, 502, 454),
+                                                       CXSession::WindowKind::Frame, 0);
         session->Show(id, true);
         Settle();
         return id;
@@ -135,10 +129,9 @@ protected:
 
 std::unique_ptr<CXvfbServer> XSessionTest::s_server;
 
-TEST_F(XSessionTest, WindowsHaveTitleFixedSizeCloseProtocolAndOwner)
-{
-    const std::uint64_t frame =
-        session->CreateWindow("Corvant T5150 Digital I/O", CRect(311, 182, 713, 586), CXSession::WindowKind::Frame, 0);
+TEST_F(XSessionTest, WindowsHaveTitleFixedSizeCloseProtocolAndOwner) {
+    const std::uint64_t frame = session->CreateWindow(
+        "Corvant T5150 Digital I/O", CRect(311, 182, 713, 586), CXSession::WindowKind::Frame, 0);
     const std::uint64_t box = session->CreateWindow("Corvant T5150 SFP", CRect(400, 300, 600, 400),
                                                     CXSession::WindowKind::Dialog, 0);
     XSync(other, False);
@@ -171,8 +164,7 @@ TEST_F(XSessionTest, WindowsHaveTitleFixedSizeCloseProtocolAndOwner)
     EXPECT_FALSE(XGetTransientForHint(other, frame, &owner));
 }
 
-TEST_F(XSessionTest, AResizeByAnotherClientIsUndone)
-{
+TEST_F(XSessionTest, AResizeByAnotherClientIsUndone) {
     const std::uint64_t frame = MakeShownFrame();
     XResizeWindow(other, frame, 700, 600);
     Settle();
@@ -188,8 +180,7 @@ TEST_F(XSessionTest, AResizeByAnotherClientIsUndone)
     EXPECT_EQ(height, 404u);
 }
 
-TEST_F(XSessionTest, NewBoundsAreFixedAgainAndAMoveIsReported)
-{
+TEST_F(XSessionTest, NewBoundsAreFixedAgainAndAMoveIsReported) {
     const std::uint64_t frame = MakeShownFrame();
     session->SetBounds(frame, CRect(100, 50, 380, 350));
     Settle();
@@ -210,10 +201,9 @@ TEST_F(XSessionTest, NewBoundsAreFixedAgainAndAMoveIsReported)
 
 // A sizable window (the trace view) keeps the size the user gives it and reports it; the wheel
 // arrives as notches at the pointer.
-TEST_F(XSessionTest, ASizableWindowTakesTheUsersSizeAndTheWheel)
-{
-    const std::uint64_t view =
-        session->CreateWindow("Trace View", CRect(600, 50, 1240, 470), CXSession::WindowKind::Sizable, 0);
+TEST_F(XSessionTest, ASizableWindowTakesTheUsersSizeAndTheWheel) {
+    const std::uint64_t view = session->CreateWindow("Trace View", CRect(600, 50, 1240, 470),
+                                                     CXSession::WindowKind::Sizable, 0);
     session->Show(view, true);
     Settle();
     XSizeHints hints{};
@@ -249,8 +239,7 @@ TEST_F(XSessionTest, ASizableWindowTakesTheUsersSizeAndTheWheel)
     EXPECT_EQ(up->wheelSteps, 1);
 }
 
-TEST_F(XSessionTest, CloseBoxRequestBecomesClose)
-{
+TEST_F(XSessionTest, CloseBoxRequestBecomesClose) {
     const std::uint64_t frame = MakeShownFrame();
     XEvent event{};
     event.xclient.type = ClientMessage;
@@ -265,8 +254,7 @@ TEST_F(XSessionTest, CloseBoxRequestBecomesClose)
     EXPECT_EQ(input->window, frame);
 }
 
-TEST_F(XSessionTest, SecondQuickPressIsADoubleClick)
-{
+TEST_F(XSessionTest, SecondQuickPressIsADoubleClick) {
     const std::uint64_t frame = MakeShownFrame();
     SendButton(frame, ButtonPress, Button1, 1000, 40, 50);
     SendButton(frame, ButtonRelease, Button1, 1050, 40, 50);
@@ -286,12 +274,11 @@ TEST_F(XSessionTest, SecondQuickPressIsADoubleClick)
             EXPECT_TRUE(input->rightButton);
         }
     }
-    EXPECT_EQ(kinds, (std::vector<Kind>{Kind::MouseDown, Kind::MouseUp, Kind::MouseDoubleClick, Kind::MouseUp,
-                                        Kind::MouseDown}));
+    EXPECT_EQ(kinds, (std::vector<Kind>{Kind::MouseDown, Kind::MouseUp, Kind::MouseDoubleClick,
+                                        Kind::MouseUp, Kind::MouseDown}));
 }
 
-TEST_F(XSessionTest, KeysBecomeKeyCodesAndCharacters)
-{
+TEST_F(XSessionTest, KeysBecomeKeyCodesAndCharacters) {
     const std::uint64_t frame = MakeShownFrame();
     SendKey(frame, KeyPress, XK_a);
     SendKey(frame, KeyRelease, XK_a);
@@ -323,8 +310,7 @@ TEST_F(XSessionTest, KeysBecomeKeyCodesAndCharacters)
     EXPECT_FALSE(session->NextInput(false, disconnected));
 }
 
-TEST_F(XSessionTest, InsertAndDeleteAreHeldUntilReleasedOrFocusLeaves)
-{
+TEST_F(XSessionTest, InsertAndDeleteAreHeldUntilReleasedOrFocusLeaves) {
     const std::uint64_t frame = MakeShownFrame();
     SendKey(frame, KeyPress, XK_Insert);
     SendButton(frame, ButtonPress, Button1, 100, 5, 5, ShiftMask);
@@ -361,8 +347,7 @@ TEST_F(XSessionTest, InsertAndDeleteAreHeldUntilReleasedOrFocusLeaves)
     EXPECT_FALSE(changed->modifiers.del);
 }
 
-TEST_F(XSessionTest, PresentedPixelsReachTheWindowAndSurviveExpose)
-{
+TEST_F(XSessionTest, PresentedPixelsReachTheWindowAndSurviveExpose) {
     const std::uint64_t frame = MakeShownFrame();
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 402, 404);
     cairo_t* cr = cairo_create(surface);
@@ -388,7 +373,8 @@ TEST_F(XSessionTest, PresentedPixelsReachTheWindowAndSurviveExpose)
     EXPECT_EQ(pixel(205, 205), 0x00FF00ul);
 
     // Covered and uncovered by another window: the kept pixels are copied again.
-    ::Window cover = XCreateSimpleWindow(other, DefaultRootWindow(other), 100, 50, 300, 300, 0, 0, 0xFFFFFF);
+    ::Window cover =
+        XCreateSimpleWindow(other, DefaultRootWindow(other), 100, 50, 300, 300, 0, 0, 0xFFFFFF);
     XMapRaised(other, cover);
     XSync(other, False);
     XDestroyWindow(other, cover);
@@ -402,15 +388,17 @@ TEST_F(XSessionTest, PresentedPixelsReachTheWindowAndSurviveExpose)
 
 // WM_CLASS: the name part is the name the program was started under, the class part what the
 // program set (the name again until it sets one).
-TEST_F(XSessionTest, WindowClassIsTheProgramNameAndTheClassTheProgramSets)
-{
-    const std::uint64_t before = session->CreateWindow("Before", CRect(0, 0, 100, 100), CXSession::WindowKind::Frame, 0);
+TEST_F(XSessionTest, WindowClassIsTheProgramNameAndTheClassTheProgramSets) {
+    const std::uint64_t before =
+        session->CreateWindow("Before", CRect(0, 0, 100, 100), CXSession::WindowKind::Frame, 0);
     session->SetWindowClass("ProbeClass");
-    const std::uint64_t after = session->CreateWindow("After", CRect(0, 0, 100, 100), CXSession::WindowKind::Frame, 0);
+    const std::uint64_t after =
+        session->CreateWindow("After", CRect(0, 0, 100, 100), CXSession::WindowKind::Frame, 0);
     XSync(other, False);
 
     for (const auto& [window, expectedClass] :
-         {std::pair<std::uint64_t, std::string>{before, program_invocation_short_name}, {after, "ProbeClass"}}) {
+         {std::pair<std::uint64_t, std::string>{before, program_invocation_short_name},
+          {after, "ProbeClass"}}) {
         XClassHint hint{};
         ASSERT_TRUE(XGetClassHint(other, window, &hint));
         EXPECT_STREQ(hint.res_name, program_invocation_short_name);

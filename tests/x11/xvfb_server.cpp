@@ -8,17 +8,17 @@
 
 #include <string>
 
-CXvfbServer::CXvfbServer()
-{
+CXvfbServer::CXvfbServer() {
     int report[2];
     if (pipe(report) != 0) {
         return;
     }
     std::string fd = std::to_string(report[1]);
     std::string program = "Xvfb";
-    std::string a1 = "-displayfd", a3 = "-screen", a4 = "0", a5 = "1024x768x24", a6 = "-nolisten", a7 = "tcp";
-    char* argv[] = {program.data(), a1.data(), fd.data(), a3.data(), a4.data(), a5.data(),
-                    a6.data(), a7.data(), nullptr};
+    std::string a1 = "-displayfd", a3 = "-screen", a4 = "0", a5 = "1024x768x24", a6 = "-nolisten",
+                a7 = "tcp";
+    char* argv[] = {program.data(), a1.data(), fd.data(), a3.data(), a4.data(),
+                    a5.data(),      a6.data(), a7.data(), nullptr};
     m_pid = fork();
     if (m_pid == 0) {
         close(report[0]);
@@ -51,8 +51,7 @@ CXvfbServer::CXvfbServer()
     }
 }
 
-CXvfbServer::~CXvfbServer()
-{
+CXvfbServer::~CXvfbServer() {
     if (m_pid > 0) {
         kill(m_pid, SIGTERM);
         int status = 0;

@@ -30,8 +30,7 @@ constexpr const char* kUsage =
     "(logs of the driver calls and of the VISA messages).\n";
 
 // --help and --version are whole arguments, answered before any window opens.
-int AnswerInformationRequest(int argc, char** argv)
-{
+int AnswerInformationRequest(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i] != nullptr ? argv[i] : "";
         if (arg == "--help") {
@@ -46,8 +45,7 @@ int AnswerInformationRequest(int argc, char** argv)
     return -1;
 }
 
-int RunPanel(std::unique_ptr<CX11Presenter> presenter, int argc, char** argv)
-{
+int RunPanel(std::unique_ptr<CX11Presenter> presenter, int argc, char** argv) {
     CSfpApp app;
     app.SetPresenter(std::move(presenter));
     return app.Run(argc, argv);
@@ -55,8 +53,7 @@ int RunPanel(std::unique_ptr<CX11Presenter> presenter, int argc, char** argv)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (const int answered = AnswerInformationRequest(argc, argv); answered >= 0) return answered;
     std::string error;
     std::unique_ptr<CX11Presenter> presenter = CX11Presenter::Open("", error);

@@ -86,7 +86,7 @@ std::string PluralBytes(int width) {
 
 // Splits VCD text into blank-separated words, each with its line number.
 class CVcdWords {
-  public:
+public:
     explicit CVcdWords(std::string_view text) : m_text(text) {}
 
     // The next word, or an empty view at the end of the text.
@@ -102,7 +102,7 @@ class CVcdWords {
     }
     int Line() const { return m_line; }
 
-  private:
+private:
     std::string_view m_text;
     std::size_t m_pos = 0;
     int m_line = 1;
@@ -371,7 +371,7 @@ std::optional<ParsedTrace> ReadVcdHeader(CVcdWords& words, VcdHeader& header) {
 // Plays the value changes after the header into entries: one entry per time step, each the
 // data lines' levels at that step.
 class CVcdDump {
-  public:
+public:
     CVcdDump(const VcdHeader& header, int width, int maxEntries)
         : m_header(header),
           m_width(width),
@@ -396,7 +396,7 @@ class CVcdDump {
         return std::move(m_result);
     }
 
-  private:
+private:
     // One word of the dump (and the wire id after a vector value); a failure, or nothing.
     std::optional<ParsedTrace> Take(std::string_view word, int line, CVcdWords& words) {
         const char first = word.front();
