@@ -198,7 +198,7 @@ int EntryCount(std::size_t bytes, int width) {
 
 std::string EntryHex(std::span<const unsigned char> trace, int width, int entry) {
     std::string out;
-    out.reserve(static_cast<std::size_t>(2 * width));
+    out.reserve(2 * static_cast<std::size_t>(width));
     for (int k = 0; k < width; ++k) {
         const std::size_t at =
             static_cast<std::size_t>(entry) * static_cast<std::size_t>(width) + k;
@@ -523,7 +523,7 @@ ParsedTrace ParseCsv(std::string_view text, int width, int maxEntries) {
             }
         }
         while (value.size() > 1 && value.front() == '0') value.remove_prefix(1);
-        if (value.size() > static_cast<std::size_t>(2 * width)) {
+        if (value.size() > 2 * static_cast<std::size_t>(width)) {
             return Failure(lineNumber,
                            "value " + std::string(value) + " does not fit " + PluralBytes(width));
         }
