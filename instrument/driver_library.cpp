@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "instrument/model_traits.h"
+
 CDriverLibrary::CDriverLibrary(CSharedLibrary library) : m_library(std::move(library)) {
     Bind();
 }
@@ -11,18 +13,7 @@ CDriverLibrary::CDriverLibrary(const SDriverEntryPoints& entries) : m_entries(en
 CDriverLibrary::~CDriverLibrary() = default;
 
 int CDriverLibrary::WidthIndex(int width) {
-    switch (width) {
-        case 2:
-            return 1;
-        case 4:
-            return 2;
-        case 8:
-            return 3;
-        case 12:
-            return 4;
-        default:
-            return 0;
-    }
+    return GroupWidthIndex(width);
 }
 
 void CDriverLibrary::Bind() {

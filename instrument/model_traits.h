@@ -1,11 +1,23 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 
 // The models of the module family and what each offers: the one place for model rules.
 
 // Number of byte-wide ports of the module (0..11).
 inline constexpr int kPortCount = 12;
+
+// The group widths in bytes, in the order the Width list and the driver's width codes give them.
+inline constexpr std::array<int, 5> kGroupWidths{1, 2, 4, 8, 12};
+
+// Position of a group of `bytes` in kGroupWidths; 0 (one byte) for any other number.
+constexpr int GroupWidthIndex(int bytes) {
+    for (std::size_t i = 0; i < kGroupWidths.size(); ++i) {
+        if (kGroupWidths[i] == bytes) return static_cast<int>(i);
+    }
+    return 0;
+}
 
 // What one model offers the panels and the instrument.
 struct SModelTraits {
@@ -25,8 +37,7 @@ struct SModelTraits {
     }
     // Whether a group of `bytes` (1, 2, 4, 8 or 12) may start at `port`.
     constexpr bool OffersWidth(int port, int bytes) const {
-        const bool groupWidth = bytes == 1 || bytes == 2 || bytes == 4 || bytes == 8 || bytes == 12;
-        return groupWidth && bytes <= WidestGroupAt(port);
+        return kGroupWidths[GroupWidthIndex(bytes)] == bytes && bytes <= WidestGroupAt(port);
     }
 };
 

@@ -375,7 +375,7 @@ void CMainPanelDlg::RebuildWidthList() {
 }
 
 void CMainPanelDlg::ShowWidth(short w) {
-    WidthList().SetCurSel(IndexOfWidth(w));
+    WidthList().SetCurSel(GroupWidthIndex(w));
     const int max = MaxBitOfCurrentPort();
     SetBitSpinRange(max);
     SetBitNumber(std::min<int>(Instrument().currentBit, max));

@@ -13,37 +13,12 @@ std::string AddressBoxText(std::string_view resourceName, int slot) {
 }
 
 int MaxWidthIndex(int port, int model) {
-    return IndexOfWidth(ModelTraitsOf(model).WidestGroupAt(port));
+    return GroupWidthIndex(ModelTraitsOf(model).WidestGroupAt(port));
 }
 
 short WidthOfIndex(int index) {
-    switch (index) {
-        case 1:
-            return 2;
-        case 2:
-            return 4;
-        case 3:
-            return 8;
-        case 4:
-            return 12;
-        default:
-            return 1;
-    }
-}
-
-int IndexOfWidth(int width) {
-    switch (width) {
-        case 2:
-            return 1;
-        case 4:
-            return 2;
-        case 8:
-            return 3;
-        case 12:
-            return 4;
-        default:
-            return 0;
-    }
+    const bool inList = index >= 0 && index < static_cast<int>(kGroupWidths.size());
+    return static_cast<short>(inList ? kGroupWidths[static_cast<std::size_t>(index)] : 1);
 }
 
 std::vector<std::string> WidthEntriesToAppend(int count, int maxIndex) {

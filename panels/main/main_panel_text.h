@@ -18,10 +18,6 @@ int MaxWidthIndex(int port, int model);
 // 1, 2, 4, 8 or 12 bytes for the width list index 0..4; anything else gives 1.
 short WidthOfIndex(int index);
 
-// The width list index that shows a width: 2 gives 1, 4 gives 2, 8 gives 3, 12 gives 4, any
-// other width 0.
-int IndexOfWidth(int width);
-
 // The entries to append to a width list that holds `count` entries so that it ends at
 // `maxIndex`: " 2 Bytes", " 4 Bytes", " 8 Bytes", "12 Bytes" as needed.
 std::vector<std::string> WidthEntriesToAppend(int count, int maxIndex);

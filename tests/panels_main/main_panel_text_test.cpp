@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "instrument/model_traits.h"
 #include "panels/main/main_panel_text.h"
 
 namespace {
@@ -49,12 +50,12 @@ TEST(WidthList, IndexAndWidthConvertBothWays) {
     const short widths[] = {1, 2, 4, 8, 12};
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(WidthOfIndex(i), widths[i]);
-        EXPECT_EQ(IndexOfWidth(widths[i]), i);
+        EXPECT_EQ(GroupWidthIndex(widths[i]), i);
     }
     EXPECT_EQ(WidthOfIndex(-1), 1);
     EXPECT_EQ(WidthOfIndex(5), 1);
-    EXPECT_EQ(IndexOfWidth(3), 0);
-    EXPECT_EQ(IndexOfWidth(0), 0);
+    EXPECT_EQ(GroupWidthIndex(3), 0);
+    EXPECT_EQ(GroupWidthIndex(0), 0);
 }
 
 TEST(WidthList, AppendsTheMissingEntries) {
